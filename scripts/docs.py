@@ -31,6 +31,11 @@ INSTALLER_EXITS = [
     ("BOARD_REFUSED", "refused the board DLL (`/BOARDDLL`, or the one in the folder): it does not fit this program; "
                       "nothing installed or changed"),
     ("USAGE", "refused its command line (a switch it does not know, or one given twice): nothing installed"),
+    ("PROGRAM_RUNNING", "the program is running from the folder (the uninstaller too): close it and run again; "
+                        "nothing installed, changed or removed"),
+    ("STEP_FAILED", "stopped half-way, as its message says: a file could not be set aside or copied, or the previous "
+                    "version's uninstaller failed; the board DLL is in the folder, or set aside for the next run to "
+                    "put back"),
 ]
 
 

@@ -72,6 +72,18 @@ Function CheckChosenDll
   ${ElseIf} $BoardDll == "$INSTDIR\${BOARD_DLL}"
   ${AndIf} $BoardChoice == maker
     StrCpy $BoardChoice keep
+  ${Else}
+    ; Its companions, listed now so that a list that cannot be had refuses
+    ; the DLL before anything is written.
+    !insertmacro RunBoardCheck "$PLUGINSDIR\board-check.exe" '--companions "$BoardDll"'
+    StrLen $Companions $1
+    ${If} $0 != ${CHECK_FITS}
+      StrCpy $2 "The DLLs beside $BoardDll that it needs could not be listed:$\r$\n$\r$\n$1"
+    ${ElseIf} $Companions >= ${NSIS_MAX_STRLEN_LESS_ONE}
+      ; nsExec cuts what it hands over at the string length.
+      StrCpy $2 "$BoardDll needs more DLLs beside it than this installer can list ($Companions characters of names, and it reads ${NSIS_MAX_STRLEN_LESS_ONE}): copy the board DLL and those beside it into the program's folder by hand, then run this installer again."
+    ${EndIf}
+    StrCpy $Companions $1
   ${EndIf}
 answer:
   ; The answer on the stack, each register as it was.

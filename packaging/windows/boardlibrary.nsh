@@ -6,23 +6,81 @@
 ; upgrade and the uninstaller keep it (KeepBoardDll). The maker's DLLs are one
 ; set: a companion given with the board DLL replaces the one of its name in the
 ; folder, which stays there as <name>.previous.dll, unless it is one of the
-; program's own files.
+; program's own files. While a DLL is moved it is set aside under a .kept name
+; first, which every run looks for before anything else (RestoreLeftKept):
+; a run cut off at any point costs none of them.
 
-; Moves the board DLL in FOLDER to KEEP, a name in the same folder, unless
-; board-check (CHECKER) says it is our simulated board, so that nothing that
-; removes our files removes it; sets OUT to KEEP, or to "" where nothing was
-; kept. Every path that must keep an operator's board DLL goes through here:
-; the uninstaller, the upgrade, and a board library replaced by another.
-!macro KeepBoardDll CHECKER FOLDER KEEP OUT
+; Ends the run, with EXIT_STEP_FAILED and a message saying WHY, where a
+; file could not be moved or copied: what is the operator's stays where it is
+; (a board DLL kept aside is put back by the next run, RestoreLeftKept).
+!macro StepFailed WHY
+  DetailPrint "${WHY}"
+  MessageBox MB_OK|MB_ICONSTOP "${WHY}" /SD IDOK
+  SetErrorLevel ${EXIT_STEP_FAILED}
+  Quit
+!macroend
+
+; The first name free for a file: STEM, then STEM-2, STEM-3 and so on, each
+; followed by SUFFIX.
+!macro FreeName STEM SUFFIX OUT
+  Push $R8
+  StrCpy ${OUT} "${STEM}${SUFFIX}"
+  StrCpy $R8 1
+  ${While} ${FileExists} ${OUT}
+    IntOp $R8 $R8 + 1
+    StrCpy ${OUT} "${STEM}-$R8${SUFFIX}"
+  ${EndWhile}
+  Pop $R8
+!macroend
+
+; The first name free in $INSTDIR for a file NAME (its name without .dll)
+; that is replaced: NAME.previous.dll, NAME.previous-2.dll and so on.
+!macro FreePreviousName NAME OUT
+  !insertmacro FreeName "$INSTDIR\${NAME}.previous" ".dll" ${OUT}
+!macroend
+
+; A name free for a DLL set aside: KEPT.kept, or where that is taken
+; KEPT.kept-2 and so on. KEPT is the DLL's own path, or for the board DLL
+; that an upgrade keeps beside the folder, FOLDER.${BOARD_DLL}.
+!macro FreeKeptName KEPT OUT
+  !insertmacro FreeName "${KEPT}.kept" "" ${OUT}
+!macroend
+
+; Gives a DLL set aside while its replacement went in (KEPT) its lasting
+; name, the first free NAME.previous*.dll (NAME without .dll); sets OUT to
+; where it is. Where that fails it stays set aside, and the next run gives
+; it that name.
+!macro KeepAsPrevious KEPT NAME OUT
+  Push $R7
+  !insertmacro FreePreviousName ${NAME} $R7
+  ClearErrors
+  Rename ${KEPT} $R7
+  ${IfNot} ${Errors}
+    StrCpy ${OUT} $R7
+  ${Else}
+    StrCpy ${OUT} ${KEPT}
+  ${EndIf}
+  Pop $R7
+!macroend
+
+; Moves the board DLL in FOLDER to TO, a free name, unless board-check
+; (CHECKER) says it is our simulated board, so that nothing that removes our
+; files removes it; sets OUT to TO, or to "" where nothing was moved. A run cut
+; off while it is kept under a .kept name leaves it there, for the next run to
+; put back (RestoreLeftKept). Every path that must keep an operator's board
+; DLL goes through here: the uninstaller, the upgrade, and a board library
+; replaced by another. Where it cannot be moved the run ends (StepFailed).
+!macro KeepBoardDll CHECKER FOLDER TO OUT
   StrCpy ${OUT} ""
   ${If} ${FileExists} "${FOLDER}\${BOARD_DLL}"
     !insertmacro BoardCheck "${CHECKER}" "${FOLDER}\${BOARD_DLL}"
     ${If} $0 != ${CHECK_FITS_SIMULATED}
       ClearErrors
-      Rename "${FOLDER}\${BOARD_DLL}" "${KEEP}"
-      ${IfNot} ${Errors}
-        StrCpy ${OUT} "${KEEP}"
+      Rename "${FOLDER}\${BOARD_DLL}" "${TO}"
+      ${If} ${Errors}
+        !insertmacro StepFailed "${FOLDER}\${BOARD_DLL} could not be set aside as ${TO} (is it in use?): it stays where it is."
       ${EndIf}
+      StrCpy ${OUT} "${TO}"
     ${EndIf}
   ${EndIf}
 !macroend
@@ -31,27 +89,24 @@
 !macro RestoreBoardDll FOLDER KEPT
   ${If} "${KEPT}" != ""
   ${AndIfNot} ${FileExists} "${FOLDER}\${BOARD_DLL}"
+    CreateDirectory "${FOLDER}"
+    ClearErrors
     Rename "${KEPT}" "${FOLDER}\${BOARD_DLL}"
+    ${If} ${Errors}
+      !insertmacro StepFailed "The board library ${KEPT} could not be put back as ${FOLDER}\${BOARD_DLL}: it stays under that name, and the next run of the installer or the uninstaller puts it back."
+    ${EndIf}
   ${EndIf}
 !macroend
 
-; The first name free in $INSTDIR for a file NAME (its name without .dll)
-; that is replaced: NAME.previous.dll, NAME.previous-2.dll and so on.
-!macro FreePreviousName NAME OUT
-  Push $R8
-  StrCpy ${OUT} "$INSTDIR\${NAME}.previous.dll"
-  StrCpy $R8 1
-  ${While} ${FileExists} ${OUT}
-    IntOp $R8 $R8 + 1
-    StrCpy ${OUT} "$INSTDIR\${NAME}.previous-$R8.dll"
-  ${EndWhile}
-  Pop $R8
-!macroend
-
-; Copies the companions of $BoardDll, the DLLs beside it that it needs, over
-; those of their names in the folder, which are kept under another name; one
-; of the program's own files stays. Adds what it did to $BoardText.
-Function InstallCompanions
+; Puts back what a run cut off between setting a DLL aside and putting it
+; back or in its final place left set aside, before anything else looks at
+; the folder: in FOLDER, any <name>.dll.kept* (the board DLL, a companion),
+; and beside it FOLDER.${BOARD_DLL}.kept* (the board DLL, kept there by an
+; upgrade). A DLL goes back under its name where the folder has none of that
+; name, or only our simulated board (told by CHECKER: the run cut off had
+; installed it); beside a DLL of that name that is the operator's it stays, as
+; a .previous name. Nothing is deleted but our simulated board.
+!macro RestoreLeftKept CHECKER FOLDER
   Push $0
   Push $1
   Push $2
@@ -60,35 +115,140 @@ Function InstallCompanions
   Push $5
   Push $6
   Push $7
-  !insertmacro RunBoardCheck "$PLUGINSDIR\board-check.exe" '--companions "$BoardDll"'
-  ${IfThen} $0 != ${CHECK_FITS} ${|} StrCpy $1 "" ${|}
+  ${GetParent} "${FOLDER}" $2
+  !insertmacro RestoreLeftKeptIn "${CHECKER}" "${FOLDER}" "${FOLDER}.${BOARD_DLL}.kept*" ${BOARD_DLL}
+  StrCpy $2 "${FOLDER}"
+  !insertmacro RestoreLeftKeptIn "${CHECKER}" "${FOLDER}" "${FOLDER}\*.dll.kept*" ""
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+!macroend
+; A part of RestoreLeftKept: the names PATTERN finds in $2, each the DLL
+; ORIGINAL set aside, or where that is "", the one its name says.
+!macro RestoreLeftKeptIn CHECKER FOLDER PATTERN ORIGINAL
+  ClearErrors
+  FindFirst $4 $3 "${PATTERN}"
+  ${DoUntil} $3 == ""
+    StrCpy $5 "${ORIGINAL}"
+    ${If} $5 == ""
+      ; <name>.kept, <name>.kept-2, ...
+      StrLen $6 $3
+      ${Do}
+        IntOp $6 $6 - 1
+        StrCpy $7 $3 5 $6
+        ${IfThen} $7 == ".kept" ${|} ${ExitDo} ${|}
+      ${LoopUntil} $6 <= 0
+      StrCpy $5 $3 $6
+    ${EndIf}
+    ${If} $5 == "${BOARD_DLL}"
+    ${AndIf} ${FileExists} "${FOLDER}\$5"
+      !insertmacro BoardCheck "${CHECKER}" "${FOLDER}\$5"
+      ${If} $0 == ${CHECK_FITS_SIMULATED}
+        ClearErrors
+        Delete "${FOLDER}\$5"
+        ${If} ${Errors}
+          !insertmacro StepFailed "The simulated board ${FOLDER}\$5 could not be removed (is it in use?) to put back the board library $2\$3, which stays under that name."
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+    ${If} ${FileExists} "${FOLDER}\$5"
+      StrCpy $6 $5 -4
+      !insertmacro FreeName "${FOLDER}\$6.previous" ".dll" $7
+    ${Else}
+      StrCpy $7 "${FOLDER}\$5"
+      CreateDirectory "${FOLDER}"
+    ${EndIf}
+    ClearErrors
+    Rename "$2\$3" $7
+    ${If} ${Errors}
+      !insertmacro StepFailed "$2\$3, which a run cut off had set aside, could not be put back as $7: nothing was changed."
+    ${EndIf}
+    DetailPrint "$2\$3, which a run cut off had set aside, is back as $7."
+    FindNext $4 $3
+  ${Loop}
+  FindClose $4
+!macroend
+
+; Ends the run, with EXIT_PROGRAM_RUNNING and nothing changed, while
+; powermonitor.exe runs from FOLDER, whose files Windows would not let be
+; replaced or removed; with a window the operator may close it and retry.
+; A running program's file cannot be opened for writing.
+!macro RefuseWhileRunning FOLDER
+  Push $0
+  ${Do}
+    ${IfNot} ${FileExists} "${FOLDER}\powermonitor.exe"
+      ${ExitDo}
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "${FOLDER}\powermonitor.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${ExitDo}
+    ${EndIf}
+    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "The ${APP_NAME} is running from ${FOLDER}. Close it, then choose Retry; Cancel changes nothing." /SD IDCANCEL IDRETRY`
+      SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+      Quit
+    ${EndIf}
+  ${Loop}
+  Pop $0
+!macroend
+
+; Copies the companions of $BoardDll, the DLLs beside it that it needs
+; ($Companions, one a line), over those of their names in the folder, which
+; are kept under another name; one of the program's own files stays. Adds
+; what it did to $BoardText. A companion that cannot be set aside or copied
+; ends the run, the one that was there back in its place.
+Function InstallCompanions
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
   ${GetParent} $BoardDll $2
-  ; One name a line.
   StrCpy $3 ""
   StrCpy $4 0
   ${Do}
-    StrCpy $5 $1 1 $4
+    StrCpy $5 $Companions 1 $4
     ${If} $5 == "$\r"
     ${OrIf} $5 == "$\n"
     ${OrIf} $5 == ""
       !insertmacro IsOwnFile $3 $6
+      StrCpy $7 ""
       ${If} $3 == ""
       ${ElseIf} $6 == 1
         StrCpy $BoardText "$BoardText It needs $3, which is one of the program's own files: the program's stays."
-      ${ElseIf} ${FileExists} "$INSTDIR\$3"
-        StrCpy $6 $3 -4
-        !insertmacro FreePreviousName $6 $7
-        ClearErrors
-        Rename "$INSTDIR\$3" $7
-        ${If} ${Errors}
-          StrCpy $BoardText "$BoardText $3, which it needs, could not be replaced (is it in use?): the one in the folder stays."
-        ${Else}
-          CopyFiles /SILENT "$2\$3" "$INSTDIR\$3"
-          StrCpy $BoardText "$BoardText With it, $3 from the same folder; the $3 that was there is kept as $7."
-        ${EndIf}
       ${Else}
+        ; Set aside while it is replaced, so that a run cut off leaves it for
+        ; the next to put back; then kept under a .previous name.
+        ${If} ${FileExists} "$INSTDIR\$3"
+          !insertmacro FreeKeptName "$INSTDIR\$3" $7
+          ClearErrors
+          Rename "$INSTDIR\$3" $7
+          ${If} ${Errors}
+            !insertmacro StepFailed "$INSTDIR\$3 could not be set aside to make room for the $3 that $BoardDll needs (is it in use?): it stays."
+          ${EndIf}
+        ${EndIf}
+        ClearErrors
         CopyFiles /SILENT "$2\$3" "$INSTDIR\$3"
-        StrCpy $BoardText "$BoardText With it, $3 from the same folder."
+        ${If} ${Errors}
+        ${OrIfNot} ${FileExists} "$INSTDIR\$3"
+          Delete "$INSTDIR\$3"
+          ${IfThen} $7 != "" ${|} Rename $7 "$INSTDIR\$3" ${|}
+          !insertmacro StepFailed "$3, which $BoardDll needs, could not be copied from $2 into $INSTDIR."
+        ${EndIf}
+        ${If} $7 == ""
+          StrCpy $BoardText "$BoardText With it, $3 from the same folder."
+        ${Else}
+          StrCpy $6 $3 -4
+          !insertmacro KeepAsPrevious $7 $6 $6
+          StrCpy $BoardText "$BoardText With it, $3 from the same folder; the $3 that was there is kept as $6."
+        ${EndIf}
       ${EndIf}
       StrCpy $3 ""
     ${Else}
@@ -103,8 +263,6 @@ Function InstallCompanions
   Pop $4
   Pop $3
   Pop $2
-  Pop $1
-  Pop $0
 FunctionEnd
 
 ; Puts the chosen board library in place and sets $BoardText.
@@ -114,13 +272,17 @@ Function InstallBoardLibrary
   Push $R9
   StrCpy $MovedAside ""
   ${If} $BoardChoice != keep
-    !insertmacro FreePreviousName ${BOARD_LIBRARY_NAME} $R9
+    !insertmacro FreeKeptName "$INSTDIR\${BOARD_DLL}" $R9
     !insertmacro KeepBoardDll "$PLUGINSDIR\board-check.exe" "$INSTDIR" $R9 $MovedAside
   ${EndIf}
   ${If} $BoardChoice == maker
+    ClearErrors
     CopyFiles /SILENT $BoardDll "$INSTDIR\${BOARD_DLL}"
-    ${IfNot} ${FileExists} "$INSTDIR\${BOARD_DLL}"
-      Abort "Could not copy $BoardDll to $INSTDIR."
+    ${If} ${Errors}
+    ${OrIfNot} ${FileExists} "$INSTDIR\${BOARD_DLL}"
+      Delete "$INSTDIR\${BOARD_DLL}"
+      !insertmacro RestoreBoardDll "$INSTDIR" $MovedAside
+      !insertmacro StepFailed "$BoardDll could not be copied into $INSTDIR: the board library there stays."
     ${EndIf}
     StrCpy $BoardText "The program uses the board maker's DLL, copied from $BoardDll."
     Call InstallCompanions
@@ -132,6 +294,7 @@ Function InstallBoardLibrary
     StrCpy $BoardText "The program uses the SIMULATED board: it reads and switches no hardware. To use the board, run this installer again and choose the board maker's DLL."
   ${EndIf}
   ${If} $MovedAside != ""
+    !insertmacro KeepAsPrevious $MovedAside ${BOARD_LIBRARY_NAME} $MovedAside
     StrCpy $BoardText "$BoardText The board library that was there is kept as $MovedAside."
   ${EndIf}
   DetailPrint $BoardText

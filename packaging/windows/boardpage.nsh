@@ -29,6 +29,7 @@ FunctionEnd
 ; The page: three choices in plain words.
 Function BoardPage
   Push $0
+  Call PrepareFolder
   Call InspectFolder
   !insertmacro MUI_HEADER_TEXT "Board library" "Choose the board library the program uses."
   nsDialogs::Create 1018

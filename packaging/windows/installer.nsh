@@ -17,9 +17,12 @@ SetDateSave off
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${LABEL}"
 !define START_MENU "$SMPROGRAMS\${LABEL}"
 !define SIMULATED_LABEL "${APP_NAME} (${BITS}-bit, simulated board)"
+; The longest string NSIS reads whole: a command line, or what a program says.
+!define /math NSIS_MAX_STRLEN_LESS_ONE ${NSIS_MAX_STRLEN} - 1
 
 Var BoardChoice    ; maker, keep or simulated
 Var BoardDll       ; the maker's DLL to copy, for "maker"
+Var Companions     ; the DLLs beside it that it needs, one a line
 Var Found          ; in the folder: none, simulated, fits or unfit
 Var FoundSaid      ; what board-check said of it
 Var MovedAside     ; where a replaced board DLL was kept
@@ -94,12 +97,22 @@ Function .onInit
   SetShellVarContext all
   Call ExtractBoardCheck
   ${If} ${Silent}
+    Call PrepareFolder
     Call DecideSilently
   ${EndIf}
 FunctionEnd
 
+; Before the board library is chosen: the program is not running from the
+; folder, and a board DLL that a run cut off left set aside is back.
+Function PrepareFolder
+  !insertmacro RefuseWhileRunning $INSTDIR
+  !insertmacro RestoreLeftKept "$PLUGINSDIR\board-check.exe" $INSTDIR
+FunctionEnd
+
 Section "-Install"
   SetShellVarContext all
+  ; It may have been started again since the board page.
+  !insertmacro RefuseWhileRunning $INSTDIR
   Call RemovePreviousVersion
   SetOutPath $INSTDIR
   File /r "${INST_DIR}\program\*.*"
@@ -110,7 +123,11 @@ Section "-Install"
     StrCpy $R0 "${SIMULATED_LABEL}"
   ${EndIf}
   WriteRegStr HKLM "${APP_KEY}" "" $INSTDIR
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
+  ; Written whole before it takes its name: a run cut off leaves no half an
+  ; uninstaller for the next run to start.
+  WriteUninstaller "$INSTDIR\Uninstall.exe.new"
+  Delete "$INSTDIR\Uninstall.exe"
+  Rename "$INSTDIR\Uninstall.exe.new" "$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" $R0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
@@ -141,10 +158,15 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
-  ; A board DLL that is not our simulated board stays where it is.
-  !insertmacro KeepBoardDll "$INSTDIR\board-check.exe" "$INSTDIR" "$INSTDIR\${BOARD_DLL}.kept" $R0
+  !insertmacro RefuseWhileRunning $INSTDIR
+  ; A board DLL that is not our simulated board stays where it is, whatever
+  ; run before this one was cut off, and wherever this one is.
+  !insertmacro RestoreLeftKept "$INSTDIR\board-check.exe" $INSTDIR
+  !insertmacro FreeKeptName "$INSTDIR\${BOARD_DLL}" $R1
+  !insertmacro KeepBoardDll "$INSTDIR\board-check.exe" "$INSTDIR" $R1 $R0
   !insertmacro DeleteInstalledFiles
   !insertmacro RestoreBoardDll "$INSTDIR" $R0
+  Delete "$INSTDIR\Uninstall.exe.new"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ${If} $R0 != ""

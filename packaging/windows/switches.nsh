@@ -196,6 +196,5 @@ Function CheckFolderSwitchLast
   Pop $0
 FunctionEnd
 
-!define /math NSIS_MAX_STRLEN_LESS_ONE ${NSIS_MAX_STRLEN} - 1
 !insertmacro DefineReadSwitches "" "${SWITCHES_INSTALLER}"
 !insertmacro DefineReadSwitches "un." "${SWITCHES_UNINSTALLER}"
