@@ -315,7 +315,7 @@ void TestBoardCheck::verdict_data()
     QTest::newRow("forwarded to a DLL beside it")
         << dllImage(32, forwardedTo(plain, "Orvane_board_core")) << 32
         << Companions {{"Orvane_board_core.dll", dllImage(32, plain)}} << int(BOARD_FITS)
-        << "18 of them forwarded to a DLL beside it (Orvane_board_core.bctrl_init)";
+        << "18 of them forwarded to another DLL, beside it or Windows' own (Orvane_board_core.bctrl_init)";
     QTest::newRow("forwarded to nothing beside it")
         << dllImage(32, forwardedTo(plain, "Orvane_board_core")) << 32 << none << int(BOARD_DOES_NOT_FIT)
         << "bctrl_init is forwarded to Orvane_board_core.dll, which is not beside it";
@@ -344,8 +344,9 @@ void TestBoardCheck::verdict_data()
         << dllImage(32, forwardedTo(plain, "Orvane_core")) << 32
         << Companions {{core, dllImage(32, forwardedTo(plain, "Orvane_core"))}} << int(BOARD_DOES_NOT_FIT)
         << "bctrl_init is forwarded on more than 16 times";
-    QTest::newRow("forwarded to Windows' own") << dllImage(32, forwardedTo(plain, "KERNEL32")) << 32 << none
-                                               << int(BOARD_FITS) << "fits this program";
+    QTest::newRow("forwarded to Windows' own")
+        << dllImage(32, forwardedTo(plain, "KERNEL32")) << 32 << none << int(BOARD_FITS)
+        << "18 of them forwarded to another DLL, beside it or Windows' own (KERNEL32.bctrl_init)";
     QTest::newRow("a companion that needs a third DLL that is nowhere")
         << dllImage(32, plain, {}, {core}) << 32
         << Companions {{core, dllImage(32, prefixed(plain), {}, {"Orvane_io.dll", windowsOwn})}}

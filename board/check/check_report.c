@@ -141,7 +141,8 @@ void report_fits(FILE *out, const fitting_dll *dll)
     fprintf(out, "a %d-bit (%s) DLL exporting all %d board functions, with %s names (%s)\n", dll->bits,
         arch(dll->bits), dll->functions, dll->decorated ? "decorated" : "plain", dll->example);
     if (dll->forwarded)
-        fprintf(out, "%d of them forwarded to a DLL beside it (%s)\n", dll->forwarded, dll->first_forward);
+        fprintf(out, "%d of them forwarded to another DLL, beside it or Windows' own (%s)\n", dll->forwarded,
+            dll->first_forward);
     if (dll->bits == 32 && dll->stdcall_names)
         fprintf(
             out, "remark: its names say its functions are __stdcall; the program calls either convention\n");
