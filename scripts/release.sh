@@ -141,6 +141,7 @@ while IFS= read -r -d '' file; do
     scripts/sbom.py "$file" "$version" "$windows_sources" "$file.spdx.json"
 done < <(find "$release" -type f \( -name '*.deb' -o -name '*.exe' -o -name '*.zip' \) -print0 | sort -z)
 
+# shellcheck disable=SC2094 # SHA256SUMS is not among the files summed
 (cd "$release" && find . -type f ! -name SHA256SUMS -printf '%P\0' | sort -z | xargs -0 sha256sum >SHA256SUMS)
 if [ -n "${SIGN_GPG_KEY:-}" ]; then
     gpg --batch --yes --local-user "$SIGN_GPG_KEY" --armor --detach-sign -o "$release/SHA256SUMS.asc" "$release/SHA256SUMS"

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Fails on an unformatted source file or a clang-tidy finding in the project's
-# own code. BUILD_DIR must hold a configured build (compile_commands.json).
+# Fails on a shellcheck finding in a script, or an unformatted source file or
+# a clang-tidy finding in the project's own code. BUILD_DIR must hold a
+# configured build (compile_commands.json).
 #   static-checks.sh BUILD_DIR
 set -euo pipefail
 
 build=$1
 cd "$(dirname "$0")/.."
-for tool in clang-format clang-tidy; do
+for tool in clang-format clang-tidy shellcheck; do
     command -v "$tool" >/dev/null || { echo "static-checks.sh: $tool not found. $(cat scripts/install-hint.txt)" >&2; exit 1; }
 done
 [ -f "$build/compile_commands.json" ] || { echo "static-checks.sh: no $build/compile_commands.json; configure first" >&2; exit 1; }
+
+echo "--- shellcheck"
+# Every shell script, with the settings in .shellcheckrc.
+mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+if ! shellcheck "${scripts[@]}"; then
+    echo "FAIL: shellcheck's findings above" >&2
+    exit 1
+fi
 
 echo "--- clang-format"
 mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')

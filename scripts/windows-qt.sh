@@ -70,9 +70,9 @@ unpack() {
         exit 1
     fi
     say "unpacking $1 (sha256 $digest, as $archives pins)"
-    rm -rf "$qt" "$dest/$name"
+    rm -rf "${qt:?}" "${dest:?}/${name:?}"
     tar -C "$dest" --no-same-owner -xf "$1"
-    [ -f "$dest/$name/$marker" ] || { say "$1 does not hold $name/"; rm -rf "$dest/$name"; exit 1; }
+    [ -f "$dest/$name/$marker" ] || { say "$1 does not hold $name/"; rm -rf "${dest:?}/${name:?}"; exit 1; }
     mv "$dest/$name" "$qt"
     echo "$archive $digest $(tree_digest "$qt")" >"$stamp"
     echo "$qt" >&3

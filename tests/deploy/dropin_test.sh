@@ -40,7 +40,7 @@ fi
 # Built against the maker's library, there is no simulated board to package.
 (cd "$work/app" && cpack -G DEB >/dev/null 2>&1)
 debs=$(cd "$work/app" && ls -- *.deb)
-[ "$debs" = "$(ls "$work/app" | grep -x 'powermonitor_.*\.deb')" ] && [ "$(wc -l <<<"$debs")" -eq 1 ] ||
+[ "$debs" = "$(find "$work/app" -maxdepth 1 -name 'powermonitor_*.deb' -printf '%f\n')" ] && [ "$(wc -l <<<"$debs")" -eq 1 ] ||
     { echo "FAIL: built against the maker's library, cpack made: $debs" >&2; exit 1; }
 echo "packaged: $debs"
 

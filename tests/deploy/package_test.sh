@@ -96,7 +96,8 @@ echo "with the simulated board: $(cat "$work/simulated.err")"
 for asked in "-platform vnc" "QT_QPA_PLATFORM=VNC" "QT_QPA_PLATFORM=xcb;vnc"; do
     status=0
     case $asked in
-        -*) QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/powermonitor" $asked 2>"$work/vnc.err" || status=$? ;;
+        -*) read -ra arguments <<<"$asked"
+            QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/powermonitor" "${arguments[@]}" 2>"$work/vnc.err" || status=$? ;;
         *) env "$asked" "$work/root/usr/bin/powermonitor" 2>"$work/vnc.err" || status=$? ;;
     esac
     [ "$status" -eq 2 ] && [ "$(wc -l <"$work/vnc.err")" -eq 1 ] && grep -qF "refusing $asked" "$work/vnc.err" &&

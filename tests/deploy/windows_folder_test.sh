@@ -69,7 +69,7 @@ if [ -n "${LINKED_WINDOWS_VERSION:-}" ]; then
     for binary in $ours; do
         header=$("$objdump" -p "$folder/$binary")
         for field in MajorOSystemVersion MajorSubsystemVersion; do
-            major=$(sed -n "s/^$field[[:space:]]*//p" <<<"$header")
+            major=$(sed -n "s/^${field}[[:space:]]*//p" <<<"$header")
             minor=$(sed -n "s/^${field/Major/Minor}[[:space:]]*//p" <<<"$header")
             [ "$major.$minor" = "$LINKED_WINDOWS_VERSION" ] ||
                 fail "$binary declares $field $major.$minor, not $OLDEST_WINDOWS ($LINKED_WINDOWS_VERSION)"

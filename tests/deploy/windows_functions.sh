@@ -13,7 +13,7 @@ newest=0x0A00
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-(cd "$folder" && find . -maxdepth 1 -iname '*.dll' | sed 's|^\./||' | tr 'A-Z' 'a-z') >"$work/ours"
+(cd "$folder" && find . -maxdepth 1 -iname '*.dll' | sed 's|^\./||' | tr '[:upper:]' '[:lower:]') >"$work/ours"
 # "function DLL FROM" for every import from a DLL that is not in the folder; the C
 # runtime's are C library functions, declared alike for every Windows.
 while IFS= read -r binary; do

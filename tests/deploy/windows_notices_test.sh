@@ -19,4 +19,4 @@ if ! diff -r "$committed" "$work"; then
     echo "  scripts/qt-notices.py $arch $qt $sources $committed" >&2
     exit 1
 fi
-echo "the notices in $committed are the ones Qt's source gives ($(ls "$work/licenses" | wc -l) licence texts)"
+echo "the notices in $committed are the ones Qt's source gives ($(find "$work/licenses" -mindepth 1 -maxdepth 1 | wc -l) licence texts)"

@@ -57,6 +57,7 @@ say "the release in $first: $((SECONDS - start)) s"
 varied="umask 077, LC_ALL=C, LANG=de_DE.UTF-8, TZ=Pacific/Kiritimati, the clock +3 days, 1 build job, a longer path"
 hostname_run=()
 if unshare --uts true 2>/dev/null; then
+    # shellcheck disable=SC2016 # $0 and $@ are the inner shell's
     hostname_run=(unshare --uts sh -c 'hostname release-test-other-host && exec "$0" "$@"')
     varied="$varied, host name release-test-other-host"
 else
