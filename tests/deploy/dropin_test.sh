@@ -19,7 +19,7 @@ echo "--- the maker's library, built apart"
 cmake -S "$source_dir/board/standin" -B "$work/maker-build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/maker-build" >/dev/null
 cmake --install "$work/maker-build" --prefix "$work/maker" >/dev/null
-maker_lib=$(find "$work/maker" -name "$lib" | head -n 1)
+maker_lib=$(find "$work/maker" -name "$lib" -print -quit)
 [ -f "$maker_lib" ] || { echo "FAIL: no $lib installed from the stand-in build" >&2; exit 1; }
 
 echo "--- the program against it"
@@ -46,7 +46,7 @@ echo "packaged: $debs"
 
 echo "--- the installed program, its library swapped"
 cmake --install "$build_dir" --prefix "$work/installed" >/dev/null
-installed_lib=$(find "$work/installed" -name "$lib" | head -n 1)
+installed_lib=$(find "$work/installed" -name "$lib" -print -quit)
 [ -f "$installed_lib" ] || { echo "FAIL: the install has no $lib" >&2; exit 1; }
 export TRACING_BOARD_FILE=$work/trace
 

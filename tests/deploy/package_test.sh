@@ -14,8 +14,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 (cd "$build_dir" && cpack -G DEB -B "$work" >/dev/null)
-program=$(find "$work" -maxdepth 1 -name 'powermonitor_*.deb' | head -n 1)
-board=$(find "$work" -maxdepth 1 -name 'powermonitor-simulated-board_*.deb' | head -n 1)
+program=$(find "$work" -maxdepth 1 -name 'powermonitor_*.deb' -print -quit)
+board=$(find "$work" -maxdepth 1 -name 'powermonitor-simulated-board_*.deb' -print -quit)
 [ -f "$program" ] && [ -f "$board" ] || fail "cpack did not make both packages in $work"
 echo "built $(basename "$program") and $(basename "$board")"
 
@@ -140,7 +140,7 @@ echo "hardening-check passes: ${hardened[*]}"
 
 XDG_STATE_HOME=$work/state LD_PRELOAD=$work/root/usr/lib/powermonitor/board-trace/libboardtrace.so \
     "$e2e" "$work/root/usr/bin/powermonitor" "$tools"
-record=$(find "$work/state/powermonitor" -name 'boardtrace-*.tsv' | head -n 1)
+record=$(find "$work/state/powermonitor" -name 'boardtrace-*.tsv' -print -quit)
 [ -n "$record" ] && grep -q -P '^[0-9.]+\tbctrl_deinit\t' "$record" || fail "the packaged recorder left no record"
 echo "the packaged recorder wrote ${record#"$work"/}"
 echo "PASS: both packages pass lintian, and the unpacked program runs on the simulated board"

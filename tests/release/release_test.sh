@@ -212,7 +212,7 @@ done
     fail "verify-release.sh refused the signed SHA256SUMS"
 installer=$(find "$first/main/build/release/signed" -name '*-win64.exe')
 zip=$(find "$first/main/build/release/signed" -name '*-win32.zip')
-offset=$(grep -obUa "DOS mode" "$installer" | head -n 1 | cut -d: -f1)
+offset=$(grep -obUa -m 1 "DOS mode" "$installer" | cut -d: -f1)
 expect_refusal() {
     local status=0
     "$second/main/scripts/verify-release.sh" "$@" || status=$?
