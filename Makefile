@@ -62,7 +62,7 @@ sanitize:
 	cmake --build --preset sanitize-$(PRESET) --parallel $(JOBS)
 	ctest --preset sanitize-$(PRESET) --parallel $(JOBS) $(call junit,$(call preset_dir,sanitize-$(PRESET)))
 
-# clang-format and clang-tidy on the project's own sources.
+# shellcheck on every script, clang-format and clang-tidy on the project's own sources.
 check-static:
 	$(install_deps) $(QT) checks
 	@$(MAKE) --no-print-directory build
@@ -126,12 +126,9 @@ windows:
 # under QEMU's emulation: set up where needed (scripts/i386-emulation.sh).
 wine_tests_deps = $(install_deps) 6 windows-$(WINDOWS_ARCH) wine-tests
 
-# A test that fails is run once more: now and then a Windows program loses its
-# connection to the prefix's Wine server as that server starts or quits
-# ("wine client error: recvmsg: Connection reset by peer"); a real fault fails twice.
 test-windows: windows
 	$(wine_tests_deps)
-	ctest --preset windows-$(WINDOWS_ARCH) --parallel $(JOBS) --repeat until-pass:2 $(call junit,$(WINDOWS_DIR))
+	ctest --preset windows-$(WINDOWS_ARCH) --parallel $(JOBS) $(call junit,$(WINDOWS_DIR))
 
 # A board call through the Windows binding beside a direct call, under Wine.
 bench-windows: windows

@@ -3,13 +3,13 @@
 # Windows build (CMAKE_CROSSCOMPILING_EMULATOR).
 #   wine-run.sh PREFIX QT_BIN_DIR PROGRAM.exe [ARGS...]
 # PREFIX is the build's own Wine prefix, made on first use with Qt's offscreen
-# platform; QT_BIN_DIR holds the Qt DLLs. The program's own folder holds the
+# platform, whose server stays while the tests run side by side in it; QT_BIN_DIR holds the Qt DLLs. The program's own folder holds the
 # board and runtime DLLs.
 set -euo pipefail
 
 prefix=$1 qt_bin=$2
 shift 2
-"$(dirname "$0")/wine-prefix.sh" "$prefix" offscreen
+"$(dirname "$0")/wine-prefix.sh" --serve "$prefix" offscreen
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEPATH="Z:${qt_bin//\//\\}"
 
 # QtTest under Wine writes nothing to a standard output that is not a console:

@@ -68,7 +68,7 @@ fi
 export WINEDEBUG=-all
 unset TRACING_BOARD_FILE # the tracing board without its file fails every call
 if [ -n "$WINE" ]; then
-    "$(dirname "$0")/../../scripts/wine-prefix.sh" "$WINEPREFIX" offscreen
+    "$(dirname "$0")/../../scripts/wine-prefix.sh" --serve "$WINEPREFIX" offscreen
     export WINEPATH="Z:${QT_BIN//\//\\}"
 fi
 
@@ -118,7 +118,7 @@ last=$(BCTRL_TRACE_MAX_MB=1 run_probe "$board_dir" recorded 12000 2>/dev/null | 
 [ "$last" = "bctrl_deinit 0" ] || fail "the calls stopped with the record: $last"
 size=$(stat -c %s "$BCTRL_TRACE_FILE")
 [ "$size" -le $((1024 * 1024)) ] || fail "the record grew to $size bytes, past 1 MiB"
-tail -n 1 "$BCTRL_TRACE_FILE" | grep -q '^# record stopped: it reached its limit of 1 MiB' ||
+grep -q '^# record stopped: it reached its limit of 1 MiB' <<<"$(tail -n 1 "$BCTRL_TRACE_FILE")" ||
     fail "the record does not end saying it stopped: $(tail -n 1 "$BCTRL_TRACE_FILE")"
 echo "stopped at $size bytes, saying so; the calls went on"
 

@@ -30,37 +30,16 @@ mkdir -p "$work"
 export WINEDEBUG=-all WINEPATH="Z:${QT_BIN//\//\\}"
 # Wine reads the command line and the environment in the locale's encoding.
 export LC_ALL=C.UTF-8
-"$here/../../scripts/wine-prefix.sh" "$WINEPREFIX" offscreen
-# The prefix's Wine server quits soon after the last program of the tests
-# before; a program that starts just then loses its connection ("wine client
-# error: recvmsg: Connection reset by peer"). This test starts the next one.
-wineserver -w
+"$here/../../scripts/wine-prefix.sh" --serve "$WINEPREFIX" offscreen
 # No display: the program's message box cannot wait for a click.
 unset DISPLAY WAYLAND_DISPLAY
 wine=$("$here/../../scripts/wine-loader.sh" "$probe") || exit $?
 
-# run OUT [--fresh FILE] PROGRAM ARGS...: runs a Windows program, its output in
-# OUT. Wine's client can lose the prefix's server as that server quits after
-# the program before ("wine client error:0: recvmsg: Connection reset by
-# peer"): a run that says nothing else did not start, and starts once more,
-# FILE (the board's trace) removed first.
+# run OUT PROGRAM ARGS...: runs a Windows program, its output in OUT.
 run() {
-    local out=$1 fresh=/dev/null status
+    local out=$1
     shift
-    if [ "$1" = --fresh ]; then
-        fresh=$2
-        shift 2
-    fi
-    for try in first again; do
-        status=0
-        "$wine" "$@" >"$out" 2>&1 || status=$?
-        if [ "$status" = 0 ] || ! grep -q '^wine client error:' "$out" || grep -qv '^wine client error:' "$out"; then
-            break
-        fi
-        echo "the $try start of $(basename "$1") lost Wine's server: $(tr -d '\r' <"$out")" >&2
-        [ "$fresh" = /dev/null ] || rm -f "$fresh"
-    done
-    return "$status"
+    "$wine" "$@" >"$out" 2>&1
 }
 
 # folder SHAPE [recorded]: a folder laid out as the installed program's, with
@@ -93,7 +72,7 @@ echo "--- DLLs that fit"
 for shape in $fitting; do
     at=$(folder "$shape")
     trace=$work/$shape.trace
-    TRACING_BOARD_FILE=$(windows_path "$trace") run "$work/$shape.out" --fresh "$trace" "$at/$(basename "$probe")" ||
+    TRACING_BOARD_FILE=$(windows_path "$trace") run "$work/$shape.out" "$at/$(basename "$probe")" ||
         fail "$shape: the probe exited with $?: $(cat "$work/$shape.out")"
     count=$("$here/intact_calls.sh" "$trace") || fail "$shape: the calls did not arrive intact"
     exports=$({ x86_64-w64-mingw32-objdump -p "$maker/$shape/$dll" | sed -n '/Ordinal\/Name Pointer/,/^$/s/^\t\[ *[0-9]*\] //p' | grep deinit; } 2>/dev/null | paste -sd ' ' || true)
@@ -106,7 +85,7 @@ for shape in $fitting; do
     rm -f "$trace"
     record="$at/запись $shape.tsv"
     TRACING_BOARD_FILE=$(windows_path "$trace") BCTRL_TRACE_FILE=$(windows_path "$record") \
-        run "$work/$shape.recorded" --fresh "$trace" "$at/$(basename "$probe")" ||
+        run "$work/$shape.recorded" "$at/$(basename "$probe")" ||
         fail "$shape: the recorded probe exited with $?: $(tr -d '\r' <"$work/$shape.recorded")"
     [ "$("$here/recorded_calls.sh" "$record")" = "$(tr -d '\r' <"$trace")" ] ||
         fail "$shape: the recorder's calls are not the ones the board saw: $(head -n 3 "$record")"
