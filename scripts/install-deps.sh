@@ -3,7 +3,7 @@
 # need, and only those that are missing. Usage: install-deps.sh [6|5] [extra...]
 #   6 or 5   Qt major version to build against (default 6)
 #   extra    optional package groups: "checks" (sanitizer runtime, clang-tidy,
-#            valgrind), "windows-x64" and "windows-x86" (MinGW-w64, Wine, NSIS:
+#            valgrind, shellcheck), "windows-x64" and "windows-x86" (MinGW-w64, Wine, NSIS:
 #            the Windows builds; both add dpkg's i386 architecture for 32-bit
 #            Wine, which runs the installers), "wine-tests" (for the Windows
 #            tests, with a windows group: where the kernel runs no 32-bit x86
@@ -30,7 +30,7 @@ esac
 wine_tests=
 for group in "$@"; do
     case "$group" in
-        checks) packages+=(clang clang-tidy clang-format libclang-rt-dev valgrind python3) ;;
+        checks) packages+=(clang clang-tidy clang-format libclang-rt-dev valgrind python3 shellcheck) ;;
         # Qt 6's host tools (moc) serve the 64-bit cross build; Wine runs the
         # tests and installers, binutils' objdump reads the DLLs' imports and
         # gcc for this machine builds board-check, which reads board DLLs.
@@ -56,7 +56,9 @@ for group in "$@"; do
         release) packages+=(git strip-nondeterminism osslsigncode openssl 7zip diffoscope-minimal python3
                             gnupg libengine-pkcs11-openssl softhsm2 python3-jsonschema python3-license-expression
                             node-spdx-license-ids node-spdx-exceptions unzip faketime util-linux) ;;
-        wine-tests) wine_tests=yes ;;
+        # inotifywait sees the installers' changes to the folder, where the
+        # installer test cuts them off.
+        wine-tests) wine_tests=yes packages+=(inotify-tools) ;;
         # mmdebstrap makes the root from Debian's archive, checked with its keys.
         debian-root) packages+=(mmdebstrap debian-archive-keyring git util-linux coreutils) ;;
         *) echo "install-deps.sh: unknown package group '$group' (checks, windows-x64, windows-x86, wine-tests, release, debian-root)" >&2; exit 2 ;;
@@ -134,9 +136,12 @@ if emulation_wanted; then
     if ! qemu_fits "$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null)"; then
         apt_update
         suite=()
+        # shellcheck source=/dev/null
         if ! qemu_fits "$(candidate)" && [ "$(. /etc/os-release && echo "${ID:-}:${VERSION_CODENAME:-}")" = debian:bookworm ]; then
             suite=(-t bookworm-backports)
+            # shellcheck disable=SC2016 # apt's own $(...) fields
             if ! apt-get indextargets --format '$(RELEASE)' | grep -x bookworm-backports >/dev/null; then
+                # shellcheck disable=SC2016
                 mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" && !found { print $1; found = 1 }')
                 printf '%s\n' "Types: deb" "URIs: ${mirror:-http://deb.debian.org/debian/}" "Suites: bookworm-backports" \
                     "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |

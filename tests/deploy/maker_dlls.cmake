@@ -179,6 +179,27 @@ maker_dll(unfit-third-missing CONVENTION cdecl NAMING plain IMPORTS maker_dll_un
 maker_dll(unfit-third-missing CONVENTION cdecl NAMING core AS Orvane_core
     IMPORTS maker_dll_unfit-third-missing_Orvane_io)
 maker_dll(unfit-third-missing CONVENTION cdecl NAMING core AS Orvane_io INTO unshipped)
+# One that fits, with a chain of companions, each needing the next, whose
+# names, one a line, are more than the installer reads of what board-check
+# says (NSIS's 1024 characters): it refuses the DLL rather than install part
+# of them.
+string(REPEAT _long 34 long)
+set(companions)
+foreach(k RANGE 1 6)
+    list(APPEND companions Orvane_io${k}${long})
+endforeach()
+set(next ${companions})
+list(POP_FRONT next first)
+maker_dll(long-companions CONVENTION cdecl NAMING plain IMPORTS maker_dll_long-companions_${first})
+foreach(companion IN LISTS companions)
+    if(next)
+        list(POP_FRONT next after)
+        maker_dll(long-companions CONVENTION cdecl NAMING core AS ${companion}
+            IMPORTS maker_dll_long-companions_${after})
+    else()
+        maker_dll(long-companions CONVENTION cdecl NAMING core AS ${companion})
+    endif()
+endforeach()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(other_compiler i686-w64-mingw32-gcc-posix)
 else()

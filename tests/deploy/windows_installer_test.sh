@@ -21,13 +21,21 @@
 #   upgrade    an upgrade one patch up keeps the board DLL and its companions,
 #              with one Add/Remove Programs entry; over an old uninstaller that
 #              deletes every file, it keeps the board DLL by itself
-#   refusals   DLLs that do not fit, our recorder among them, are refused (exit
-#              status 4), nothing changed;
+#   refusals   DLLs that do not fit, our recorder among them, and one whose
+#              companions are more than the installer can list, are refused
+#              (exit status 4), nothing changed;
 #              one copied by hand makes the program say so in a box and exit 3
 #   switches   /BOARDDLL= quoted whole, in its value or not at all installs the
 #              DLL from a folder with blanks and Cyrillic; a switch it does not
 #              know, in the installer or the uninstaller, is refused (EXIT_USAGE)
 #              with nothing changed; an install into a Cyrillic folder and out
+#   faults     the install, the uninstall and the upgrade each cut off (every
+#              process of the prefix ended) at points spread over the changes
+#              they make to the folder, then run again; a board DLL an earlier
+#              run left set aside; the previous version's uninstaller failing
+#              or cancelled (exit status 7); each run while the program runs
+#              from the folder (exit status 6, nothing changed): after each,
+#              the maker's DLLs are in the folder byte for byte and fit
 #   uninstall  with the other architecture's installer (OTHER_INSTALLER_DIR)
 #              both install side by side and the other runs once this one is
 #              gone; the uninstaller leaves the DLLs that are not ours and
@@ -40,9 +48,10 @@
 # MAKER_DIR holds the maker-style DLLs (maker_dlls.cmake), a folder each.
 # The build names its facts in EXPECTED_VERSION, FITTING_SHAPES, BOARD_DLL,
 # OLDEST_WINDOWS and OLDEST_WINDOWS_BUILD, and
-# the installer's exit codes EXIT_BOARD_REFUSED, EXIT_WINDOWS_REFUSED and
-# EXIT_USAGE; COMMAND_LINE_RUNNER runs a command line as written (command_line.c);
-# WIPING_UNINSTALLER deletes every file of the folder it is given (wiping_uninstaller.c).
+# the installer's exit codes EXIT_BOARD_REFUSED, EXIT_WINDOWS_REFUSED,
+# EXIT_USAGE, EXIT_PROGRAM_RUNNING and EXIT_STEP_FAILED; COMMAND_LINE_RUNNER runs a command line as written (command_line.c);
+# WIPING_UNINSTALLER deletes every file of the folder it is given, or fails
+# (wiping_uninstaller.c).
 set -euo pipefail
 
 step=$1 build_dir=$2 work=$3 e2e=$4 tools=$5 tracing=$6 bits=$7 maker=$8 screenshot=${9:-}
@@ -50,9 +59,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 scripts=$here/../../scripts
 dll=$BOARD_DLL
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# A step that fails leaves its mark: the prefixes stay for a look.
-trap 'status=$?; [ "$status" = 0 ] || touch "$work/failed-$step"' EXIT
 short_sha() { sha256sum "$1" | cut -c 1-12; }
+# The names in a folder, on one line, for a message.
+listed() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f ' 2>&1; }
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 export WINEPREFIX=$work/wine WINEDEBUG=-all
@@ -71,17 +80,34 @@ next_version=$(awk -F. '{ print $1 "." $2 "." $3 + 1 }' <<<"$EXPECTED_VERSION")
 installer=$work/powermonitor-$EXPECTED_VERSION-win$bits.exe
 next_installer=$work/next/powermonitor-$next_version-win$bits.exe
 
+# The prefix's Wine server. A program that starts as that server quits loses
+# it ("wine client error: ... Connection reset by peer"), so none ever does:
+# the steps that show no window and wait for no program they did not start
+# run with a server that stays (served), the others wait after each program
+# until the server has quit (settle), which also gives each window a session
+# of its own, on its own display.
+settle() { timeout 120 wineserver -w || fail "the Wine server of $WINEPREFIX was still there after 120 s"; }
+served=
+serve() { "$scripts/wine-server.sh" serve "$WINEPREFIX"; served=yes; }
+unserve() { [ "$served" != yes ] || "$scripts/wine-server.sh" stop "$WINEPREFIX"; served=; }
+# Runs a Windows program as the step's server wants.
+run_wine() {
+    local status=0
+    wine "$@" || status=$?
+    [ -n "$served" ] || settle
+    return "$status"
+}
+# A step that fails leaves its mark: the prefixes stay for a look.
+trap 'status=$?; unserve || true; [ "$status" = 0 ] || touch "$work/failed-$step"' EXIT
 # The Add/Remove Programs entry as NAME=VALUE lines; none where there is no entry.
 arp_entry() {
-    { wine reg query "$uninstall_key" "$view" 2>/dev/null || true; } | tr -d '\r' |
+    { run_wine reg query "$uninstall_key" "$view" 2>/dev/null || true; } | tr -d '\r' |
         sed -n 's/^ *\([A-Za-z]*\) *REG_[A-Z_]* *\(.*\)$/\1=\2/p'
 }
 # Runs an installer or uninstaller; $status is its exit status.
 run_installer() {
     status=0
-    wine "$@" || status=$?
-    # Before a window: a Wine session started without a display would be reused.
-    wineserver -w
+    run_wine "$@" || status=$?
 }
 # What Windows shows of the installed program: the entry and the shortcut
 # name the simulated board exactly while it is the board library.
@@ -90,8 +116,8 @@ expect_named() {
     entry=$(arp_entry)
     [ -n "$entry" ] || fail "Add/Remove Programs has no entry $uninstall_key ($view)"
     grep -qxF "DisplayName=$name" <<<"$entry" || fail "Add/Remove Programs shows $(grep DisplayName <<<"$entry"), not $name"
-    [ "$(cd "$start_menu" && ls ./*.lnk | sort | paste -sd ' ')" = "./$name.lnk ./Uninstall.lnk" ] ||
-        fail "the Start menu holds $(ls "$start_menu"), not \"$name\""
+    [ "$(cd "$start_menu" && printf '%s\n' ./*.lnk | sort | paste -sd ' ')" = "./$name.lnk ./Uninstall.lnk" ] ||
+        fail "the Start menu holds $(listed "$start_menu"), not \"$name\""
 }
 folder_state() { (cd "$folder" && find . -type f -exec sha256sum {} + | sort -k 2); arp_entry; }
 launcher() { "$scripts/wine-loader.sh" "$folder/powermonitor.exe"; }
@@ -102,12 +128,15 @@ run_traced() {
     shift
     rm -f "$trace"
     TRACING_BOARD_FILE=$(windows_path "$trace") POWERMONITOR_E2E_LAUNCHER=$(launcher) "$e2e" "$program" "$tools" "$@"
+    settle
 }
 # The files of the ZIP, as the folder holds them.
+zip_file() { find "$work" -maxdepth 1 -name "powermonitor-*-win$bits.zip" -print -quit; }
 zipped() {
-    unzip -Z1 "$(find "$work" -maxdepth 1 -name "powermonitor-*-win$bits.zip" | head -n 1)" |
-        grep -v '/$' | sed 's|^[^/]*/||' | sort
+    unzip -Z1 "$(zip_file)" | grep -v '/$' | sed 's|^[^/]*/||' | sort
 }
+# Our simulated board, as the ZIP carries it (not the recorder of its name).
+simulated_board() { local zip; zip=$(zip_file); unzip -p "$zip" "$(basename "$zip" .zip)/$dll"; }
 
 # Both installers are 32-bit programs, as installers usually are: without
 # 32-bit Wine they would exit 0 having installed nothing, so every step first
@@ -116,13 +145,18 @@ zipped() {
 if [ "$step" != clean ]; then
     "$scripts/wine-loader.sh" --arch x86 >/dev/null
 fi
+case "$step" in
+install|upgrade|faults) serve ;;
+# The program runs all the while: the server stays with it.
+while-running) served=program ;;
+esac
 
 case "$step" in
 make)
     rm -rf "$work"
     mkdir -p "$work"
     (cd "$build_dir" && cpack -G "NSIS;ZIP" -B "$work" >/dev/null)
-    zip=$(find "$work" -maxdepth 1 -name "powermonitor-*-win$bits.zip" | head -n 1)
+    zip=$(zip_file)
     [ -f "$installer" ] && [ -f "$zip" ] || fail "cpack made no installer and ZIP in $work"
     max_installer_bytes=$((10 * 1024 * 1024))
     bytes=$(stat -c %s "$installer")
@@ -159,25 +193,26 @@ install)
     echo "Add/Remove Programs: $(grep -E '^(DisplayName|DisplayVersion|Publisher|DisplayIcon|EstimatedSize|NoModify|NoRepair)=' <<<"$entry" | paste -sd ';')"
     installed=$(cd "$folder" && find . -type f ! -name Uninstall.exe | sed 's|^\./||' | sort)
     [ "$installed" = "$(zipped)" ] || fail "the ZIP and the installer carry different files"
-    echo "installed into C:\\$program_files\\Orvane9 power monitor, as the ZIP carries it"
+    printf '%s\n' "installed into C:\\$program_files\\Orvane9 power monitor, as the ZIP carries it"
     ;;
 
 window)
     # The window's size as the end-to-end check saw it, from its PASS line.
     shown_at() { tee /dev/stderr | sed -n 's/^PASS: window .* shown at \([0-9]*\)x\([0-9]*\),.*/\1 \2/p'; }
     size_96=$(POWERMONITOR_E2E_LAUNCHER=$(launcher) "$e2e" "$program" "$tools" ${screenshot:+"$screenshot"} | shown_at)
+    settle
     echo "--- the window at 150 % (144 dpi)"
     set_dpi() {
-        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
-        wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+        run_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+        run_wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
             /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
-        wineserver -w
     }
     set_dpi 144
     picture_150=$work/window-150.png
     [ -n "$screenshot" ] && picture_150=${screenshot%.png}-150.png
     size_144=$(POWERMONITOR_E2E_SCREEN=1600x1400 POWERMONITOR_E2E_LAUNCHER=$(launcher) \
         "$e2e" "$program" "$tools" "$picture_150" | shown_at)
+    settle
     set_dpi 96
     # The whole window scales, in both directions, as the display does: 1.5.
     awk -v a="$size_96" -v b="$size_144" 'BEGIN {
@@ -276,7 +311,7 @@ upgrade)
     before=$(cd "$folder" && sha256sum "${dlls[@]}")
     files=$(cd "$folder" && find . -type f | sort)
     run_installer "$next_installer" /S
-    entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' "$view" | tr -d '\r' | grep -c "Orvane9 power monitor ($bits-bit" || true)
+    entries=$(run_wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' "$view" | tr -d '\r' | grep -c "Orvane9 power monitor ($bits-bit" || true)
     [ "$status" = 0 ] && [ "$(cd "$folder" && sha256sum "${dlls[@]}")" = "$before" ] ||
         fail "the upgrade (exit $status) did not keep the board DLL and its companions"
     grep -qxF "DisplayVersion=$next_version" <<<"$(arp_entry)" && [ "$entries" = 1 ] ||
@@ -305,16 +340,16 @@ upgrade)
         run_installer "$installer" /S /D="$elsewhere"
         [ "$status" = 0 ] || fail "installing into $elsewhere exited with $status"
         for key in "$uninstall_key" "HKLM\\$APP_KEY"; do
-            wine reg export "$key" "$(windows_path "$work/moved.reg")" /reg:64 /y >/dev/null &&
-                wine reg delete "$key" /reg:64 /f >/dev/null &&
-                wine reg import "$(windows_path "$work/moved.reg")" /reg:32 >/dev/null 2>&1 ||
+            run_wine reg export "$key" "$(windows_path "$work/moved.reg")" /reg:64 /y >/dev/null &&
+                run_wine reg delete "$key" /reg:64 /f >/dev/null &&
+                run_wine reg import "$(windows_path "$work/moved.reg")" /reg:32 >/dev/null 2>&1 ||
                 fail "could not move $key to the 32-bit view"
         done
         run_installer "$next_installer" /S
         location=$(arp_entry | sed -n 's/^InstallLocation=//p')
         [ "$status" = 0 ] && [ "$location" = "$elsewhere" ] && [ -f "$drive_c/Orvane9-elsewhere/powermonitor.exe" ] ||
             fail "the upgrade over an installation in the 32-bit view (exit $status) went to ${location:-nowhere}"
-        ! wine reg query "$uninstall_key" /reg:32 >/dev/null 2>&1 && ! wine reg query "HKLM\\$APP_KEY" /reg:32 >/dev/null 2>&1 ||
+        ! run_wine reg query "$uninstall_key" /reg:32 >/dev/null 2>&1 && ! run_wine reg query "HKLM\\$APP_KEY" /reg:32 >/dev/null 2>&1 ||
             fail "the upgrade left the installation in the 32-bit view"
         grep -qxF "DisplayVersion=$next_version" <<<"$(arp_entry)" || fail "the upgrade did not record $next_version"
         echo "upgrade to $next_version over an installation in $elsewhere recorded in the 32-bit view: exit $status, found there, now in the 64-bit view alone"
@@ -334,7 +369,7 @@ refusals)
         [ "$status" = "$EXIT_BOARD_REFUSED" ] || fail "the installer took $what (exit $status)"
         [ "$(folder_state)" = "$state" ] || fail "refusing $what, the installer changed the folder or its entry"
         echo "refused $what: exit $status, nothing changed ($dll still $(short_sha "$folder/$dll"))"
-        { wine "$folder/board-check.exe" "$(windows_path "$path")" || true; } | tr -d '\r' | tail -n 1
+        { run_wine "$folder/board-check.exe" "$(windows_path "$path")" || true; } | tr -d '\r' | tail -n 1
     }
     refuse "a DLL without bctrl_reset_modem" "$maker/unfit-missing/$dll"
     refuse "a DLL whose bctrl_deinit takes 8 bytes" "$maker/unfit-bytes/$dll"
@@ -350,6 +385,8 @@ refusals)
     cp "$maker/cdecl-ssp/$dll" "$work/alone-ssp/$dll"
     refuse "a DLL without the libssp-0.dll it needs" "$work/alone-ssp/$dll"
     refuse "our own board-call recorder" "$folder/board-trace/$dll"
+    # board-check says it fits; the installer reads only part of its list.
+    refuse "a DLL whose companions' names are more than the installer reads" "$maker/long-companions/$dll"
     # The same DLL copied by hand over the installed one: the program says so
     # in a box of its own, before any window and any board call, and exits 3.
     mv "$folder/$dll" "$work/installed.dll"
@@ -359,7 +396,7 @@ refusals)
     mv "$work/installed.dll" "$folder/$dll"
     echo "a DLL without bctrl_reset_modem copied by hand: the program said so in its own box, exit 3, no board call"
     if [ "$bits" = 64 ]; then
-        said=$({ wine "$folder/board-check.exe" "$(windows_path "$maker/unfit-architecture/$dll")" || true; } | tr -d '\r')
+        said=$({ run_wine "$folder/board-check.exe" "$(windows_path "$maker/unfit-architecture/$dll")" || true; } | tr -d '\r')
         grep -q "install powermonitor-$EXPECTED_VERSION-win32.exe instead" <<<"$said" ||
             fail "board-check did not name the 32-bit installer: $said"
     fi
@@ -372,8 +409,7 @@ switches)
     export LC_ALL=C.UTF-8 # how Wine reads the variable's Cyrillic
     run_line() {
         status=0
-        COMMAND_LINE=$1 wine "$COMMAND_LINE_RUNNER" || status=$?
-        wineserver -w
+        COMMAND_LINE=$1 run_wine "$COMMAND_LINE_RUNNER" || status=$?
     }
     odd="$work/платы с пробелами"
     exe="\"$(windows_path "$installer")\""
@@ -424,9 +460,9 @@ switches)
     into_unix="$drive_c/Программы/Монитор питания"
     run_line "$exe /S \"/BOARDDLL=$(windows_path "$odd/cdecl-plain/$dll")\" /D=$into"
     [ "$status" = 0 ] && [ -f "$into_unix/powermonitor.exe" ] && cmp -s "$odd/cdecl-plain/$dll" "$into_unix/$dll" ||
-        fail "installing into $into: exit $status, $(ls "$into_unix" 2>&1 | head -n 3)"
+        fail "installing into $into: exit $status, $(listed "$into_unix")"
     # reg query prints in the console's code page; an exported .reg file is UTF-16.
-    wine reg export "$uninstall_key" "$(windows_path "$work/entry.reg")" "$view" /y >/dev/null
+    run_wine reg export "$uninstall_key" "$(windows_path "$work/entry.reg")" "$view" /y >/dev/null
     iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r' | grep -xF "\"InstallLocation\"=\"${into//\\/\\\\}\"" >/dev/null ||
         fail "the entry does not name $into: $(iconv -f UTF-16 -t UTF-8 "$work/entry.reg")"
     [ -f "$folder/$dll" ] || fail "the install elsewhere did not keep the board DLL in $folder"
@@ -438,14 +474,193 @@ switches)
     echo "installed into $into from $odd and uninstalled from there, the board DLL left; back in $folder"
     ;;
 
+faults)
+    # Cut off and run again, and faults on the way: after each, the maker's
+    # board DLL and its companions are in the folder byte for byte and fit,
+    # and nothing is left set aside; or the run said why not, with its exit
+    # status. FAULT_POINTS (10 by default) is how many points of each run
+    # are cut off at.
+    command -v inotifywait >/dev/null || fail "inotifywait not found: install inotify-tools. $(cat "$scripts/install-hint.txt")"
+    shape=$(awk '{ print $NF }' <<<"$FITTING_SHAPES") # with a companion
+    chosen=$(windows_path "$maker/$shape/$dll")
+    run_installer "$installer" /S /BOARDDLL="$chosen"
+    [ "$status" = 0 ] || fail "installing $shape exited with $status"
+    mapfile -t dlls < <(cd "$maker/$shape" && ls ./*.dll)
+    maker_set=$(cd "$maker/$shape" && sha256sum "${dlls[@]}")
+    # board-check of its own, for when the folder has none.
+    arch=x64
+    [ "$bits" = 32 ] && arch=x86
+    cp "$folder/board-check.exe" "$work/board-check.exe"
+    folder_windows="C:\\$program_files\\Orvane9 power monitor"
+    # The uninstaller, run from a copy, as the folder's may be gone; _?= is
+    # taken only unquoted, as Wine would write it.
+    # shellcheck disable=SC2089,SC2090 # a Windows command line, quotes and all
+    COMMAND_LINE="\"$(windows_path "$work/Uninstall.exe")\" /S _?=$folder_windows" && export COMMAND_LINE
+    uninstall=("$COMMAND_LINE_RUNNER")
+    expect_maker_set() {
+        local what=$1 said check=0 left
+        [ "$(cd "$folder" && sha256sum "${dlls[@]}" 2>/dev/null)" = "$maker_set" ] ||
+            fail "$what: the maker's DLLs are not in the folder as they were; it holds $(listed "$folder")"
+        said=$(run_wine "$work/board-check.exe" --arch "$arch" "$(windows_path "$folder/$dll")" 2>&1) || check=$?
+        [ "$check" = 0 ] || fail "$what: board-check says of the folder's board DLL: $said"
+        left=$(find "$folder" "$(dirname "$folder")" -maxdepth 1 -name "*$dll.kept*")
+        [ -z "$left" ] || fail "$what: left $left set aside"
+    }
+    # Runs a command line and cuts it off, as a power cut would (every
+    # process of the prefix ended at once), at its AT-th change to the files
+    # in and beside the folder; with AT 0 it runs to the end, and $changes
+    # is how many it made.
+    cut_off() {
+        local at=$1 watch watcher line pid temp
+        shift
+        exec {watch}< <(exec inotifywait -m -r -e create,delete,moved_from,moved_to,close_write \
+            --format '%e %w%f' "$(dirname "$folder")" 2>&1)
+        watcher=$!
+        while read -r -u "$watch" line && [ "$line" != "Watches established." ]; do :; done
+        changes=0
+        temp=$(find "$drive_c/users" -path '*/Temp/*' -prune | sort)
+        wine "$@" &
+        pid=$!
+        if [ "$at" -gt 0 ]; then
+            while [ "$changes" -lt "$at" ] && read -r -u "$watch" line; do changes=$((changes + 1)); done
+            timeout 60 wineserver -k || fail "the Wine server did not end within 60 s"
+            served=
+            # What it had unpacked into Temp stays, as on Windows.
+            comm -13 <(echo "$temp") <(find "$drive_c/users" -path '*/Temp/*' -prune | sort) | xargs -r -d '\n' rm -rf
+        fi
+        wait "$pid" || true
+        kill "$watcher"
+        [ "$at" -gt 0 ] || changes=$(grep -c . <&"$watch" || true)
+        exec {watch}<&-
+        [ -n "$served" ] || serve
+    }
+    # Each run cut off at points spread over its changes, then run again.
+    # PREPARE lays out the folder before each, CHECK what must hold after.
+    cut_off_throughout() {
+        local what=$1 prepare=$2 check=$3 total at i
+        shift 3
+        "$prepare"
+        cp "$folder/Uninstall.exe" "$work/Uninstall.exe"
+        cut_off 0 "$@"
+        total=$changes
+        "$check" "$what, run through"
+        local points=${FAULT_POINTS:-10}
+        [ "$points" -lt "$total" ] || points=$((total - 1))
+        for i in $(seq 1 "$points"); do
+            at=$((1 + (i - 1) * (total - 1) / points))
+            "$prepare"
+            cp "$folder/Uninstall.exe" "$work/Uninstall.exe"
+            cut_off "$at" "$@"
+            run_installer "$@"
+            [ "$status" = 0 ] || fail "$what, cut off at change $at of $total, then run again: exit $status"
+            "$check" "$what, cut off at change $at of $total"
+        done
+        echo "$what: cut off at $points points of its $total changes and run again, each time the maker's DLLs in place"
+    }
+    reinstalled() {
+        [ -f "$folder/Uninstall.exe" ] || { run_installer "$installer" /S; [ "$status" = 0 ] || fail "reinstalling: exit $status"; }
+        rm -f "$folder"/*.previous*.dll
+    }
+    current() {
+        grep -qxF "DisplayVersion=$EXPECTED_VERSION" <<<"$(arp_entry)" && return
+        run_installer "$installer" /S
+        [ "$status" = 0 ] || fail "going back to $EXPECTED_VERSION: exit $status"
+        rm -f "$folder"/*.previous*.dll
+    }
+    installed() { expect_maker_set "$1"; expect_named "$label"; }
+    uninstalled() {
+        expect_maker_set "$1"
+        [ ! -e "$folder/powermonitor.exe" ] && [ -z "$(arp_entry)" ] || fail "$1: the program is still installed"
+    }
+    upgraded() {
+        installed "$1"
+        grep -qxF "DisplayVersion=$next_version" <<<"$(arp_entry)" || fail "$1: $next_version is not recorded"
+    }
+    cut_off_throughout "the install of $shape over itself" reinstalled installed "$installer" /S /BOARDDLL="$chosen"
+    cut_off_throughout "the uninstall" reinstalled uninstalled "${uninstall[@]}"
+    cut_off_throughout "the upgrade to $next_version" current upgraded "$next_installer" /S
+
+    echo "--- a board DLL that an earlier run, cut off, left set aside"
+    reinstalled
+    kept_by() {
+        local what=$1 kept=$2 simulated=$3
+        shift 3
+        mv "$folder/$dll" "$kept"
+        [ "$simulated" = no ] || simulated_board >"$folder/$dll"
+        run_installer "$@"
+        [ "$status" = 0 ] || fail "$what: exit $status"
+        echo "$what: exit 0, the maker's DLL back in its place"
+    }
+    kept_by "an uninstall cut off with the board DLL set aside; a silent install" "$folder/$dll.kept" no "$installer" /S
+    installed "the install after an uninstall cut off"
+    kept_by "that, after an installer that put the simulated board in its place; a silent install" "$folder/$dll.kept" yes "$installer" /S
+    installed "the install after the simulated board took its place"
+    kept_by "an upgrade cut off with the board DLL beside the folder; the upgrade run again" "$folder.$dll.kept" no "$next_installer" /S
+    upgraded "the upgrade after an upgrade cut off"
+    current
+    # A .kept name taken already: uninstalling keeps the board DLL under a
+    # free name, then puts it back; the DLL that had the name stays too.
+    cp "$maker/cdecl-plain/$dll" "$folder/$dll.kept"
+    cp "$folder/Uninstall.exe" "$work/Uninstall.exe"
+    run_installer "${uninstall[@]}"
+    [ "$status" = 0 ] || fail "uninstalling beside a $dll.kept: exit $status"
+    cmp -s "$maker/cdecl-plain/$dll" "$folder/${dll%.dll}.previous.dll" ||
+        fail "uninstalling beside a $dll.kept did not keep that one: $(listed "$folder")"
+    uninstalled "the uninstall beside a $dll.kept"
+    echo "an uninstall beside a $dll.kept: exit 0, the board DLL in its place, the one set aside before now ${dll%.dll}.previous.dll"
+    reinstalled
+
+    echo "--- the previous version's uninstaller fails"
+    run_installer "$installer" /S /BOARDDLL="$(windows_path "$maker/cdecl-plain/$dll")"
+    [ "$status" = 0 ] || fail "installing cdecl-plain exited with $status"
+    cp "$WIPING_UNINSTALLER" "$folder/Uninstall.exe"
+    for failing in "1 cancelled" "2 failing after it deleted every file"; do
+        state=$(folder_state)
+        UNINSTALLER_EXIT=${failing%% *} run_installer "$next_installer" /S
+        [ "$status" = "$EXIT_STEP_FAILED" ] || fail "an upgrade whose old uninstaller is ${failing#* } exited with $status"
+        cmp -s "$maker/cdecl-plain/$dll" "$folder/$dll" || fail "an upgrade whose old uninstaller is ${failing#* } lost the board DLL"
+        grep -qxF "DisplayVersion=$EXPECTED_VERSION" <<<"$(arp_entry)" || fail "an upgrade whose old uninstaller is ${failing#* } lost its entry"
+        [ "${failing%% *}" != 1 ] || [ "$(folder_state)" = "$state" ] || fail "an upgrade whose old uninstaller was cancelled changed the folder"
+        echo "an upgrade whose old uninstaller is ${failing#* }: exit $status, the board DLL in its place, $EXPECTED_VERSION still recorded"
+    done
+    run_installer "$installer" /S /BOARDDLL="$chosen"
+    [ "$status" = 0 ] || fail "installing $shape after the failed upgrades exited with $status"
+    rm -f "$folder"/*.previous*.dll
+    installed "the install after the failed upgrades"
+
+    echo "--- while the program runs from the folder"
+    unserve
+    POWERMONITOR_E2E_WHILE_SHOWN="$(printf '%q ' "$0" while-running "$build_dir" "$work" "$e2e" "$tools" "$tracing" "$bits" "$maker")" \
+        POWERMONITOR_E2E_LAUNCHER=$(launcher) "$e2e" "$program" "$tools"
+    settle
+    ;;
+
+while-running)
+    # Part of faults: run while the program shows its window.
+    state=$(folder_state)
+    cp "$folder/Uninstall.exe" "$work/Uninstall.exe"
+    for what in install uninstall upgrade; do
+        case $what in
+        install) line=("$installer" /S) ;;
+        uninstall) line=("$COMMAND_LINE_RUNNER") ;;
+        upgrade) line=("$next_installer" /S) ;;
+        esac
+        status=0
+        run_wine "${line[@]}" || status=$?
+        [ "$status" = "$EXIT_PROGRAM_RUNNING" ] && [ "$(folder_state)" = "$state" ] ||
+            fail "the $what while the program ran: exit $status, or the folder or its entry changed"
+        echo "the $what while the program runs: exit $status, nothing changed"
+    done
+    ;;
+
 uninstall)
     # The other architecture's installer, where its build made one: both install
     # side by side, and uninstalling this one leaves the other working.
-    other=$(find "${OTHER_INSTALLER_DIR:-/nonexistent}" -maxdepth 1 -name 'powermonitor-*-win*.exe' ! -name "*-win$bits.exe" 2>/dev/null | head -n 1 || true)
+    other=$(find "${OTHER_INSTALLER_DIR:-/nonexistent}" -maxdepth 1 -name 'powermonitor-*-win*.exe' ! -name "*-win$bits.exe" -print -quit 2>/dev/null || true)
     if [ -n "$other" ]; then
         echo "--- $(basename "$other") beside it"
         # The 64-bit program wants Windows 10 1809 or later.
-        [ "$bits" = 32 ] && wine winecfg -v win10 >/dev/null 2>&1
+        [ "$bits" = 32 ] && run_wine winecfg -v win10 >/dev/null 2>&1
         run_installer "$other" /S
         [ "$status" = 0 ] || fail "$(basename "$other") exited with $status"
         other_bits=$((96 - bits)) # 32 <-> 64
@@ -456,29 +671,28 @@ uninstall)
     # What stays: every file that is not ours, and the board DLL unless it is
     # our simulated board.
     ours=$(zipped)
-    simulated=$(unzip -p "$(find "$work" -maxdepth 1 -name "powermonitor-*-win$bits.zip" | head -n 1)" "*/$dll" | sha256sum | cut -c 1-12)
+    simulated=$(simulated_board | sha256sum | cut -c 1-12)
     stays=$(cd "$folder" && find . -type f ! -name Uninstall.exe | sed 's|^\./||' | sort | grep -vxF -f <(echo "$ours") || true)
     [ "$(short_sha "$folder/$dll")" = "$simulated" ] || stays=$(printf '%s\n%s\n' "$stays" "$dll" | sed '/^$/d' | sort)
-    kept=$(cd "$folder" && [ -z "$stays" ] || sha256sum $stays)
-    wine "$folder/Uninstall.exe" /S
-    wineserver -w # the uninstaller finishes from a copy of itself in Temp
+    mapfile -t staying <<<"$stays"
+    kept=$(cd "$folder" && [ -z "$stays" ] || sha256sum "${staying[@]}")
+    run_wine "$folder/Uninstall.exe" /S # which waits for the copy of itself in Temp that finishes
     left=$([ -d "$folder" ] && cd "$folder" && find . -type f | sed 's|^\./||' | sort || true)
     [ "$left" = "$stays" ] || fail "the uninstaller left [$left], not [$stays]"
-    [ -z "$stays" ] || [ "$(cd "$folder" && sha256sum $stays)" = "$kept" ] || fail "the uninstaller changed what it left"
+    [ -z "$stays" ] || [ "$(cd "$folder" && sha256sum "${staying[@]}")" = "$kept" ] || fail "the uninstaller changed what it left"
     [ ! -e "$start_menu" ] || fail "the uninstaller left the Start-menu folder"
-    echo "uninstalled: what is not ours stays ($(echo $stays)), nothing else"
+    echo "uninstalled: what is not ours stays ($(paste -sd ' ' <<<"$stays")), nothing else"
     rm -rf "$folder"
     if [ -n "$other" ]; then
         [ -f "$other_menu/Orvane9 power monitor ($other_bits-bit, simulated board).lnk" ] || fail "uninstalling took the other's Start-menu entry"
         other_program="$other_folder/powermonitor.exe"
         POWERMONITOR_E2E_LAUNCHER=$("$scripts/wine-loader.sh" "$other_program") \
             "$e2e" "$(windows_path "$other_program")" "$tools"
-        wine "$other_folder/Uninstall.exe" /S
-        wineserver -w
+        settle
+        run_wine "$other_folder/Uninstall.exe" /S
         echo "installed side by side; the $other_bits-bit program still ran after this one was uninstalled"
     fi
-    wineboot --restart # a reboot deletes that copy, as on Windows
-    wineserver -w
+    run_wine wineboot --restart # a reboot deletes that copy, as on Windows
     left=$(comm -13 "$work/files-before" <(find "$drive_c" -type f | sort) | sed -n 1,5p)
     [ -z "$left" ] || fail "the uninstaller left $left"
     left=$(grep -i -l -E 'orvane|powermonitor' "$WINEPREFIX"/*.reg || true)
@@ -491,32 +705,32 @@ oldwindows)
     refused() {
         local what=$1 expected=$2 said text
         run_installer "$installer" /S
-        [ "$status" = "$EXIT_WINDOWS_REFUSED" ] && [ -z "$(find "$WINEPREFIX/drive_c" -ipath '*orvane9*' | head -n 1)" ] ||
+        [ "$status" = "$EXIT_WINDOWS_REFUSED" ] && [ -z "$(find "$WINEPREFIX/drive_c" -ipath '*orvane9*' -print -quit)" ] ||
             fail "the installer took $what silently (exit $status)"
         said=$(WINEDEBUG=-all,+msgbox POWERMONITOR_E2E_TITLE="$label Setup" POWERMONITOR_E2E_STATUS="$EXIT_WINDOWS_REFUSED" \
             POWERMONITOR_E2E_LAUNCHER=$("$scripts/wine-loader.sh" "$installer") "$e2e" "$(windows_path "$installer")" "$tools" 2>&1) ||
             fail "the installer on $what: $said"
-        wineserver -w
+        settle
         text=$(sed -n 's/^.*trace:msgbox:MSGBOX_OnInit L"\(.*\)"\r*$/\1/p' <<<"$said")
         [ "$text" = "$expected" ] || fail "on $what the installer's box said \"$text\", not \"$expected\""
-        [ -z "$(find "$WINEPREFIX/drive_c" -ipath '*orvane9*' | head -n 1)" ] || fail "the installer installed on $what"
+        [ -z "$(find "$WINEPREFIX/drive_c" -ipath '*orvane9*' -print -quit)" ] || fail "the installer installed on $what"
         echo "refused $what with exit status $EXIT_WINDOWS_REFUSED, silently and in its box: \"$text\""
     }
     version_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
     if [ "$bits" = 32 ]; then
         # Windows 7 before its Service Pack 1, in this prefix for one run.
         old_build=$((OLDEST_WINDOWS_BUILD - 1))
-        build=$(wine reg query "$version_key" /v CurrentBuildNumber | tr -d '\r' | awk '$1 == "CurrentBuildNumber" { print $3 }')
-        wine reg add "$version_key" /v CurrentBuildNumber /d "$old_build" /f >/dev/null
+        build=$(run_wine reg query "$version_key" /v CurrentBuildNumber | tr -d '\r' | awk '$1 == "CurrentBuildNumber" { print $3 }')
+        run_wine reg add "$version_key" /v CurrentBuildNumber /d "$old_build" /f >/dev/null
         refused "Windows build $old_build" \
             "The Orvane9 power monitor needs $OLDEST_WINDOWS (build $OLDEST_WINDOWS_BUILD) or later, and this Windows is build $old_build."
-        wine reg add "$version_key" /v CurrentBuildNumber /d "$build" /f >/dev/null
+        run_wine reg add "$version_key" /v CurrentBuildNumber /d "$build" /f >/dev/null
         echo "PASS: $step"
         exit 0
     fi
     export WINEPREFIX=$work/wine-old
     WINE_WINDOWS_VERSION=win10 "$scripts/wine-prefix.sh" "$WINEPREFIX"
-    wine reg add "$version_key" /v CurrentBuildNumber /d 17134 /f >/dev/null
+    run_wine reg add "$version_key" /v CurrentBuildNumber /d 17134 /f >/dev/null
     refused "a Windows 10 older than version 1809 (build 17134)" \
         "This is the 64-bit Orvane9 power monitor, made for $OLDEST_WINDOWS (build $OLDEST_WINDOWS_BUILD) or later, and this Windows is build 17134. Install powermonitor-$EXPECTED_VERSION-win32.exe instead."
     export WINEPREFIX=$work/wine32 WINEARCH=win32
@@ -527,7 +741,7 @@ oldwindows)
 
 clean)
     if ls "$work"/failed-* >/dev/null 2>&1; then
-        echo "kept the Wine prefixes in $work for a look: $(cd "$work" && ls failed-* | sed 's/^failed-//' | paste -sd ' ') failed"
+        echo "kept the Wine prefixes in $work for a look: $(cd "$work" && printf '%s\n' failed-* | sed 's/^failed-//' | paste -sd ' ') failed"
     else
         rm -rf "$work"/wine*
         echo "removed the Wine prefixes"

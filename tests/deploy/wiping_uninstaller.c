@@ -2,7 +2,11 @@
  * An uninstaller that deletes every file and folder in the folder an upgrade
  * names (_?=FOLDER), the board DLL and its companions among them, as an old
  * or broken one could: what the upgrade keeps, it keeps by itself.
+ * UNINSTALLER_EXIT makes it a failing one: "1" is cancelled before it deletes
+ * anything (NSIS's status for that), any other number fails with that status
+ * after it has deleted everything.
  */
+#include <stdlib.h>
 #include <wchar.h>
 #include <windows.h>
 
@@ -34,6 +38,10 @@ int main(void)
     const wchar_t *folder = wcsstr(GetCommandLineW(), L"_?=");
     if (!folder)
         return 1;
+    const char *exit_status = getenv("UNINSTALLER_EXIT");
+    const int status = exit_status ? atoi(exit_status) : 0;
+    if (status == 1)
+        return status;
     wipe(folder + 3);
-    return 0;
+    return status;
 }

@@ -10,7 +10,9 @@
 # POWERMONITOR_E2E_SCREEN sets the X screen's size (1024x900 by default). The
 # PASS line gives the window's size, WIDTHxHEIGHT. POWERMONITOR_E2E_TITLE and
 # POWERMONITOR_E2E_STATUS expect another window, such as a message box, and
-# another exit status.
+# another exit status. POWERMONITOR_E2E_WHILE_SHOWN is a command line run
+# while the window is shown, before it is closed; where it fails, so does the
+# check.
 set -euo pipefail
 
 program=$1
@@ -48,6 +50,9 @@ if [ -n "$screenshot" ]; then
 fi
 # Its size as shown, after the poll has filled it in.
 size=$("$tools/x11_window" wait "$pid" 10 | sed -n 3p)
+if [ -n "${POWERMONITOR_E2E_WHILE_SHOWN:-}" ]; then
+    bash -c "$POWERMONITOR_E2E_WHILE_SHOWN" || { echo "FAIL: while the window was shown: $POWERMONITOR_E2E_WHILE_SHOWN" >&2; exit 1; }
+fi
 "$tools/x11_window" close "$pid" 10
 
 status=0
