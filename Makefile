@@ -133,7 +133,9 @@ test-windows: windows
 # A board call through the Windows binding beside a direct call, under Wine.
 bench-windows: windows
 	$(wine_tests_deps)
-	scripts/wine-run.sh $(CURDIR)/$(WINDOWS_DIR)/wine-tests $(CURDIR)/build/windows-qt-$(WINDOWS_ARCH)/bin $(WINDOWS_DIR)/bin/bench_binding.exe
+	status=0; scripts/wine-run.sh $(CURDIR)/$(WINDOWS_DIR)/wine-tests $(CURDIR)/build/windows-qt-$(WINDOWS_ARCH)/bin \
+	    $(WINDOWS_DIR)/bin/bench_binding.exe || status=$$?; \
+	    scripts/wine-server.sh stop $(CURDIR)/$(WINDOWS_DIR)/wine-tests && exit $$status
 
 # The pictures of the Windows program in docs/building.md, at 100 % and 150 %, taken under Wine on Xvfb.
 screenshot-windows: windows

@@ -53,7 +53,8 @@ said=$(mktemp)
 trap 'rm -f "$said"' EXIT
 quietly() {
     local status=0
-    "$wine" "$@" >"$said" 2>&1 || status=$?
+    # Nor the lock (fd 9), which would be held as long as they run.
+    "$wine" "$@" </dev/null >"$said" 2>&1 9>&- || status=$?
     [ "$status" = 0 ] || echo "wine-prefix.sh: wine $* exited with $status: $(cat "$said")" >&2
     return "$status"
 }

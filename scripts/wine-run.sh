@@ -11,6 +11,9 @@ prefix=$1 qt_bin=$2
 shift 2
 "$(dirname "$0")/wine-prefix.sh" --serve "$prefix" offscreen
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEPATH="Z:${qt_bin//\//\\}"
+# No display: a program that wanted one would start the prefix's desktop
+# there, which would stay with the server, holding this test's output.
+unset DISPLAY WAYLAND_DISPLAY
 
 # QtTest under Wine writes nothing to a standard output that is not a console:
 # give it a log file, and show that.

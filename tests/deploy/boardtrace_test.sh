@@ -69,6 +69,7 @@ export WINEDEBUG=-all
 unset TRACING_BOARD_FILE # the tracing board without its file fails every call
 if [ -n "$WINE" ]; then
     "$(dirname "$0")/../../scripts/wine-prefix.sh" --serve "$WINEPREFIX" offscreen
+    unset DISPLAY WAYLAND_DISPLAY # as in wine-run.sh
     export WINEPATH="Z:${QT_BIN//\//\\}"
 fi
 
