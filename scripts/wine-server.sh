@@ -40,6 +40,10 @@ quietly() {
         exec "$@" </dev/null >/dev/null 2>&1
     )
 }
+# One caller at a time starts both: another that found the server running
+# before its first program did would start that program in its place.
+exec 8>"$prefix.server-lock"
+flock 8
 status=0
 quietly timeout "$seconds" wineserver -p || status=$?
 # 2: one runs already.
