@@ -45,9 +45,9 @@ Function RemovePreviousVersion
   DetailPrint "Removing the previous version from $R1"
   ClearErrors
   ExecWait '"$R0" /S _?=$R1' $R3
-  ${If} ${Errors}
-  ${OrIf} $R3 != 0
-    ${IfThen} ${Errors} ${|} StrCpy $R3 "none: it could not be started" ${|}
+  ; Testing the error flag clears it.
+  ${IfThen} ${Errors} ${|} StrCpy $R3 "none: it could not be started" ${|}
+  ${If} $R3 != 0
     !insertmacro RestoreBoardDll $R1 $R2
     !insertmacro StepFailed "The previous version's uninstaller, $R0, failed (exit status $R3): nothing of this version was installed, the previous version stays recorded, and the board library is in $R1."
   ${EndIf}
