@@ -125,9 +125,9 @@ Section "-Install"
   WriteRegStr HKLM "${APP_KEY}" "" $INSTDIR
   ; Written whole before it takes its name: a run cut off leaves no half an
   ; uninstaller for the next run to start.
-  WriteUninstaller "$INSTDIR\Uninstall.exe.new"
+  WriteUninstaller "$INSTDIR\Uninstall.new.exe"
   Delete "$INSTDIR\Uninstall.exe"
-  Rename "$INSTDIR\Uninstall.exe.new" "$INSTDIR\Uninstall.exe"
+  Rename "$INSTDIR\Uninstall.new.exe" "$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" $R0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
@@ -166,7 +166,7 @@ Section "Uninstall"
   !insertmacro KeepBoardDll "$INSTDIR\board-check.exe" "$INSTDIR" $R1 $R0
   !insertmacro DeleteInstalledFiles
   !insertmacro RestoreBoardDll "$INSTDIR" $R0
-  Delete "$INSTDIR\Uninstall.exe.new"
+  Delete "$INSTDIR\Uninstall.new.exe"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ${If} $R0 != ""

@@ -163,12 +163,11 @@ check_signatures() {
     local file=$1 name
     name=$(basename "$file")
     case "$name" in
-    *.exe | *.dll | *.exe.new)
+    *.exe | *.dll)
         # 7-Zip names a second file of the same name (the installer's own
         # board-check, the recorder beside the stand-in) name_1; the
-        # uninstaller is written as Uninstall.exe.new, then renamed.
-        if [[ "$name" =~ ^(powermonitor|board-check|Orvane_boardcontrol_api|Uninstall)(_[0-9]+)?\.(exe|dll)$ ||
-              "$name" == Uninstall.exe.new ]]; then
+        # uninstaller is written as Uninstall.new.exe, then renamed.
+        if [[ "$name" =~ ^(powermonitor|board-check|Orvane_boardcontrol_api|Uninstall|Uninstall\.new)(_[0-9]+)?\.(exe|dll)$ ]]; then
             verify_signature "$file"
         elif rm -f "$work/signature.p7s" && osslsigncode extract-signature -in "$file" -out "$work/signature.p7s" >/dev/null 2>&1; then
             fail "$file is signed, and is not ours"
