@@ -3,6 +3,8 @@
 #include "readingformat.h"
 #include "standin_results.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,11 +124,48 @@ QByteArray standardError(const QString &path, Function run)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A record as the recorder writes it: the session of a board in some trouble.
+constexpr char Record[] = "# boardtrace: a record of the board's calls\n"
+                          "0.000000\tbctrl_init\t-\t-\t4f390007\t-\t-\t31\n"
+                          "0.095012\tbctrl_get_version_info\t4f390007\t-\t0\tdevice_type=9 protocol_version=0x0105 "
+                          "firmware_version=0x020a hardware_version=0x0100\tversioninfo: device_type 9\t0\n"
+                          "0.190249\tbctrl_get_input_voltage\t4f390007\t0\t0\tvin_raw=369 iin_raw=33 vcan_raw=619 "
+                          "ican_raw=5\tVin=24.0354 Iin=0.6204 VCAN=22.9647 ICAN=0.094\t0\n"
+                          "0.200000\tbctrl_get_lcd_voltage\t4f390007\t0\t0\t540\t-\t12\n"
+                          "0.300000\tbctrl_enable_pwr_gps\t4f390007\t0\t0\t-\t-\t5\n"
+                          "0.400000\tbctrl_get_lcd_voltage\t4f390007\t0\t-5\t0\t-\t250000\n"
+                          "0.500000\tbctrl_enable_pwr_gps\t4f390007\t1\t7\t-\t-\t5\n"
+                          "0.600000\tbctrl_get_canbus_powerstate\t4f390007\t-\t0\t1\t-\t3\n"
+                          "0.700000\tbctrl_reset_canbus_powerstate_error\t4f390007\t-\t0\t-\t-\t3\n"
+                          "0.800000\tbctrl_get_canbus_powerstate\t4f390007\t-\t0\t0\t-\t3\n"
+                          "0.900000\tbctrl_deinit\t4f390007\t-\t0\t-\t-\t3\n"
+                          "# summary\tfunction\tcalls\tnon-zero results\tmin_us\tmedian_us\tmax_us\n";
+constexpr bctrl_handle RecordedHandle = 0x4f390007;
+constexpr int RecordLastCall = 12;
+
+// The environment as the stand-in reads it: wide on Windows, so that a path
+// outside the code page arrives whole.
+void setEnvironment(const char *name, const QString &value)
+{
+#ifdef _WIN32
+    _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(), value.toStdWString().c_str());
+#else
+    qputenv(name, QFile::encodeName(value));
+#endif
+}
+
 } // namespace
 
 class TestStandin : public QObject
 {
     Q_OBJECT
+
+private:
+    // Opens the board replaying these bytes, saved under the name (made that
+    // long where size is given; none for a null record); gives what the library said.
+    QByteArray openReplaying(const QByteArray &record, const QString &name, qint64 size = 0);
+    QTemporaryDir records;
+    int recordCount = 0;
 
 private slots:
     // The first bctrl_init of the process says that the board is simulated, and
@@ -134,7 +173,7 @@ private slots:
     void initTestCase();
 
     void init() { handle = bctrl_init(); }
-    void cleanup() { bctrl_deinit(handle); }
+    void cleanup();
 
     void versionRecord();
     void readingsStayInsideTheirLimits();
@@ -147,6 +186,13 @@ private slots:
     void openCloseRepeats();
     void badCallsWriteNothing_data();
     void badCallsWriteNothing();
+
+    // With BCTRL_REPLAY_FILE, the board answers from a record.
+    void replayAnswersAsRecorded_data();
+    void replayAnswersAsRecorded();
+    void replayLoops();
+    void replayRefusesBadRecords_data();
+    void replayRefusesBadRecords();
 
 private:
     bctrl_handle handle = 0;
@@ -356,6 +402,169 @@ void TestStandin::badCallsWriteNothing()
         QCOMPARE(bctrl_get_canbus_powerstate(handle, &state), STANDIN_OK);
         QVERIFY(state != 0);
         QVERIFY(qAbs(input(handle).iin_raw - 32) <= 1);
+    }
+}
+
+void TestStandin::cleanup()
+{
+    bctrl_deinit(handle);
+    qunsetenv("BCTRL_REPLAY_FILE");
+    qunsetenv("BCTRL_REPLAY_LOOP");
+}
+
+QByteArray TestStandin::openReplaying(const QByteArray &record, const QString &name, qint64 size)
+{
+    bctrl_deinit(handle);
+    // A folder of its own, so that every record is read anew.
+    const QString folder = records.filePath(QString::number(++recordCount));
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!record.isNull()
+        && (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || (size && !file.resize(size))))
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    setEnvironment("BCTRL_REPLAY_FILE", QDir::toNativeSeparators(path));
+    return standardError(records.filePath(QStringLiteral("stderr")), [this] { handle = bctrl_init(); });
+}
+
+void TestStandin::replayAnswersAsRecorded_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("name");
+    QByteArray windows = QByteArray(Record).replace("\n", "\r\n");
+    QTest::newRow("from Linux") << QByteArray(Record) << QStringLiteral("boardtrace.tsv");
+    QTest::newRow("from Windows: CRLF, a byte-order mark") << windows.prepend("\xef\xbb\xbf")
+                                                          << QStringLiteral("boardtrace.tsv");
+    QTest::newRow("a name with blanks and Cyrillic letters")
+        << QByteArray(Record) << QStringLiteral("запись платы 1.tsv");
+}
+
+void TestStandin::replayAnswersAsRecorded()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, name);
+    QByteArray said = openReplaying(record, name);
+    QVERIFY2(said.contains("SIMULATED BOARD"), said.constData());
+    QVERIFY2(said.contains("replays the record "), said.constData());
+    QVERIFY2(said.contains(name.toUtf8()), said.constData());
+    QCOMPARE(handle, RecordedHandle);
+
+    said = standardError(records.filePath(QStringLiteral("stderr")), [this] {
+        bctrl_version_info version {};
+        QCOMPARE(bctrl_get_version_info(handle, &version), 0);
+        const bctrl_version_info recorded = {9, 0, 0x0105, 0x020a, 0x0100};
+        QCOMPARE(std::memcmp(&version, &recorded, sizeof version), 0);
+        const bctrl_input_voltage voltage = input(handle);
+        QCOMPARE(voltage.iin_raw, uint16_t(33));
+        QCOMPARE(voltage.vcan_raw, uint16_t(619));
+
+        // Switch calls by their state, whatever order they come in.
+        QCOMPARE(bctrl_enable_pwr_gps(handle, 1), 7);
+        QCOMPARE(bctrl_enable_pwr_gps(handle, 0), 0);
+        // Never recorded: fails, named once.
+        QCOMPARE(bctrl_enable_pwr_radio(handle, 1), STANDIN_ERROR_REPLAY);
+        QCOMPARE(bctrl_enable_pwr_radio(handle, 1), STANDIN_ERROR_REPLAY);
+        uint8_t untouched = 0xa5;
+        QCOMPARE(bctrl_get_gps_fault_state(handle, &untouched), STANDIN_ERROR_REPLAY);
+        QCOMPARE(untouched, uint8_t(0xa5));
+
+        uint32_t canbus = 0;
+        QCOMPARE(bctrl_get_canbus_powerstate(handle, &canbus), 0);
+        QCOMPARE(canbus, 1u);
+        QCOMPARE(bctrl_reset_canbus_powerstate_error(handle), 0);
+        QCOMPARE(bctrl_get_canbus_powerstate(handle, &canbus), 0);
+        QCOMPARE(canbus, 0u);
+
+        // The second reading failed on the board, and past the end the last
+        // answer stays.
+        uint16_t lcd = 1;
+        QCOMPARE(bctrl_get_lcd_voltage(handle, 0, &lcd), 0);
+        QCOMPARE(lcd, uint16_t(540));
+        for (int past = 0; past < 3; ++past) {
+            lcd = 1;
+            QCOMPARE(bctrl_get_lcd_voltage(handle, 0, &lcd), -5);
+            QCOMPARE(lcd, uint16_t(0));
+        }
+        // A handle of another session, and a null pointer, as the simulated board refuses them.
+        QCOMPARE(bctrl_get_lcd_voltage(handle + 1, 0, &lcd), STANDIN_ERROR_HANDLE);
+        QCOMPARE(bctrl_get_lcd_voltage(handle, 0, nullptr), STANDIN_ERROR_ARGUMENT);
+    });
+    QCOMPARE(said.count("no answer for bctrl_enable_pwr_radio with the argument 1"), 1);
+    QCOMPARE(said.count("no answer for bctrl_get_gps_fault_state:"), 1);
+    QCOMPARE(said.count("ended at its line " + QByteArray::number(RecordLastCall)), 1);
+    QCOMPARE(said.count('\n'), 3);
+}
+
+void TestStandin::replayLoops()
+{
+    qputenv("BCTRL_REPLAY_LOOP", "1");
+    openReplaying(Record, QStringLiteral("looped.tsv"));
+    const QByteArray said = standardError(records.filePath(QStringLiteral("stderr")), [this] {
+        uint16_t lcd = 0;
+        for (int reading : {540, 0, 540, 0, 540}) {
+            QVERIFY(bctrl_get_lcd_voltage(handle, 0, &lcd) == (reading ? 0 : -5));
+            QCOMPARE(lcd, uint16_t(reading));
+        }
+        uint32_t canbus = 0;
+        QCOMPARE(bctrl_get_canbus_powerstate(handle, &canbus), 0);
+        QCOMPARE(canbus, 1u); // the whole record starts again
+    });
+    QCOMPARE(said.count("starts again from its first call"), 1);
+}
+
+void TestStandin::replayRefusesBadRecords_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("reason");
+    const QByteArray head = "# boardtrace\n0.0\tbctrl_init\t-\t-\t4f390007\t-\t-\t31\n";
+    const QByteArray lcd = "0.1\tbctrl_get_lcd_voltage\t4f390007\t0\t0\t";
+    QTest::newRow("a column missing") << head + lcd + "540\t-\n" << "line 3: 7 tab-separated columns, not 8";
+    QTest::newRow("a column too many") << head + lcd + "540\t-\t1\t2\n" << "line 3: more than 8";
+    QTest::newRow("an unknown function") << head + "0.1\tbctrl_format_disk\t4f390007\t-\t0\t-\t-\t1\n"
+                                         << "line 3: an unknown function 'bctrl_format_disk'";
+    QTest::newRow("a reading out of range") << head + lcd + "65536\t-\t1\n"
+                                            << "line 3: a written value unlike what this function writes '65536'";
+    QTest::newRow("a voltage record cut short")
+        << head + "0.1\tbctrl_get_input_voltage\t4f390007\t0\t0\tvin_raw=1 iin_raw=2\t-\t1\n"
+        << "line 3: a written value unlike";
+    QTest::newRow("an argument out of range") << head + "0.1\tbctrl_get_lcd_voltage\t4f390007\t2147483648\t0\t1\t-\t1\n"
+                                              << "line 3: an argument that is not a 32-bit whole number";
+    QTest::newRow("a result out of range") << head + lcd.left(lcd.size() - 2) + "-2147483649\t1\t-\t1\n"
+                                           << "line 3: a result that is not";
+    QTest::newRow("a duration out of range") << head + lcd + "540\t-\t4294967296\n" << "line 3: a duration";
+    QTest::newRow("a handle that is no number")
+        << QByteArray("0.0\tbctrl_init\t-\t-\t4f39000g\t-\t-\t31\n") << "line 1: a handle";
+    QTest::newRow("a truncated last line") << head + lcd + "54" << "line 3: the last line is cut off";
+    QTest::newRow("binary garbage") << head + QByteArray("\x7f" "ELF\x02\x01\x01\0\0\n", 10)
+                                    << "line 3: a NUL byte";
+    QTest::newRow("a line of 5000 bytes") << head + QByteArray(5000, 'x') + '\n' << "line 3: a line longer than";
+    QTest::newRow("no call") << QByteArray("# boardtrace\r\n\r\n") << "line 3: no call is recorded";
+    QTest::newRow("no file") << QByteArray() << "it cannot be opened";
+    QTest::newRow("gigabytes") << QByteArray("gigabytes") << "it is longer than 512 MiB";
+}
+
+void TestStandin::replayRefusesBadRecords()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, reason);
+    // Sparse: long, yet never written.
+    const qint64 size = record == "gigabytes" ? qint64(2) << 30 : 0;
+    const QByteArray said = openReplaying(size ? QByteArray("") : record, QStringLiteral("bad.tsv"), size);
+    QVERIFY2(said.contains("cannot replay the record "), said.constData());
+    QVERIFY2(said.contains(reason.toUtf8()), said.constData());
+    QVERIFY2(said.contains("every call fails"), said.constData());
+
+    // No board: every call fails and writes nothing, whatever handle it brings.
+    QCOMPARE(handle, bctrl_handle(0));
+    for (const Entry &entry : entries) {
+        for (bctrl_handle target : {bctrl_handle(0), RecordedHandle}) {
+            unsigned char output[8];
+            std::memset(output, 0xa5, sizeof output);
+            QVERIFY(entry.call(target, output, 0) != STANDIN_OK);
+            for (unsigned char byte : output)
+                QCOMPARE(byte, static_cast<unsigned char>(0xa5));
+        }
     }
 }
 

@@ -23,19 +23,31 @@
  * A simulated board must never pass for the real one: the first bctrl_init of
  * a process says on standard error that the board is simulated, and which
  * library file was loaded.
+ *
+ * When BCTRL_REPLAY_FILE names a board-call record, the board answers from it
+ * instead (replay.h): each call the next recorded answer of the same function
+ * with the same argument, at once or, with BCTRL_REPLAY_TIMING=recorded, after
+ * the recorded duration (BCTRL_REPLAY_SPEED times faster). The record is read
+ * when the board is opened and the variable names another file than the one
+ * being replayed; a record that cannot be read is said, and every call fails.
  */
 #define _GNU_SOURCE /* dladdr */
 #define BCTRL_BUILDING_LIBRARY
 #include "boardcontrol_api.h"
+#include "replay.h"
 #include "standin_results.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
 #  include <limits.h>
-#  include <stdlib.h>
+#  include <time.h>
 #endif
 
 /* Raw readings of a healthy board, in the units the monitor's limit columns use. */
@@ -162,19 +174,39 @@ static bctrl_result check_channel(bctrl_handle handle, int32_t channel, const vo
     return channel == 0 ? STANDIN_OK : STANDIN_ERROR_ARGUMENT;
 }
 
+/* Messages: a library path of up to 4096 bytes (PATH_MAX on Linux), a record's
+ * path as long, and the words. */
+enum { PATH_SIZE = 4096, MESSAGE_SIZE = 2 * PATH_SIZE + 512, LINE_SIZE = MESSAGE_SIZE + 64 };
+
+/* One line on standard error and, as a Windows GUI program has no console,
+ * where debug viewers look too. The text is UTF-8. */
+static void say(const char *text)
+{
+    char line[LINE_SIZE];
+    snprintf(line, sizeof line, "Orvane_boardcontrol_api: %s\n", text);
+    fputs(line, stderr);
+    fflush(stderr);
+#ifdef _WIN32
+    static wchar_t wide[LINE_SIZE];
+    if (MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, LINE_SIZE) > 0)
+        OutputDebugStringW(wide);
+#endif
+}
+
 /* The file this library was loaded from, or a placeholder when the loader cannot tell. */
 static const char *library_file(void)
 {
+    static char path[PATH_SIZE];
 #ifdef _WIN32
-    static char path[MAX_PATH];
+    static wchar_t wide[PATH_SIZE];
     HMODULE module = NULL;
-    if (GetModuleHandleExA(
+    if (GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            (LPCSTR)&board, &module)
-        && GetModuleFileNameA(module, path, sizeof path) > 0)
+            (LPCWSTR)(const void *)&board, &module)
+        && GetModuleFileNameW(module, wide, PATH_SIZE) > 0
+        && WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, sizeof path, NULL, NULL) > 0)
         return path;
 #else
-    static char path[PATH_MAX];
     Dl_info info;
     if (dladdr(&board, &info) && info.dli_fname) /* as the loader found it: bin/../lib/... */
         return realpath(info.dli_fname, path) ? path : info.dli_fname;
@@ -182,31 +214,224 @@ static const char *library_file(void)
     return "(file unknown)";
 }
 
-/* The words and a library path of up to 4096 bytes (PATH_MAX on Linux). */
-enum { ANNOUNCEMENT_SIZE = 4096 + 256 };
+/* Replaying a record: which file, and how. */
+enum { SPEED_MAX = 1000, READ_BLOCK = 65536 };
+static struct replay replay;
+static struct
+{
+    int active;
+    int timing; /* wait each call's recorded duration */
+    unsigned speed;
+    char name[PATH_SIZE]; /* UTF-8, for the messages */
+#ifdef _WIN32
+    wchar_t path[PATH_SIZE];
+#else
+    char path[PATH_SIZE];
+#endif
+} replaying;
+
+static const char *setting(const char *name)
+{
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+static void read_settings(void)
+{
+    char text[MESSAGE_SIZE];
+    const char *timing = setting("BCTRL_REPLAY_TIMING");
+    replaying.timing = strcmp(timing, "recorded") == 0;
+    if (!replaying.timing && timing[0] != '\0') {
+        snprintf(text, sizeof text,
+            "BCTRL_REPLAY_TIMING=%.40s is not \"recorded\": the replay answers every call at once", timing);
+        say(text);
+    }
+    const char *speed = setting("BCTRL_REPLAY_SPEED");
+    char *end = NULL;
+    const unsigned long factor = strtoul(speed, &end, 10);
+    replaying.speed = 1;
+    if (speed[0] >= '1' && speed[0] <= '9' && *end == '\0' && factor <= SPEED_MAX)
+        replaying.speed = (unsigned)factor;
+    else if (speed[0] != '\0') {
+        snprintf(text, sizeof text,
+            "BCTRL_REPLAY_SPEED=%.40s is not a whole number from 1 to %d: recorded durations are taken as they are",
+            speed, SPEED_MAX);
+        say(text);
+    }
+    const char *loop = setting("BCTRL_REPLAY_LOOP");
+    replay.loop = strcmp(loop, "1") == 0;
+    if (!replay.loop && loop[0] != '\0' && strcmp(loop, "0") != 0) {
+        snprintf(text, sizeof text, "BCTRL_REPLAY_LOOP=%.40s is neither 0 nor 1: the replay does not loop", loop);
+        say(text);
+    }
+}
+
+static void read_record(void)
+{
+#ifdef _WIN32
+    struct _stat64 info;
+    FILE *file = _wstat64(replaying.path, &info) == 0 ? _wfopen(replaying.path, L"rb") : NULL;
+#else
+    struct stat info;
+    FILE *file = stat(replaying.path, &info) == 0 ? fopen(replaying.path, "rb") : NULL;
+#endif
+    char reason[REPLAY_REASON_SIZE];
+    if (!file) {
+        snprintf(reason, sizeof reason, "it cannot be opened: %s", strerror(errno));
+        replay_refuse(&replay, 0, reason);
+        return;
+    }
+    /* A pipe or a device would never end. */
+    if ((info.st_mode & S_IFMT) != S_IFREG)
+        replay_refuse(&replay, 0, "it is not a plain file");
+    else if ((uint64_t)info.st_size > REPLAY_BYTES_MAX) {
+        snprintf(reason, sizeof reason, "it is longer than %u MiB; replay a part of it",
+            (unsigned)(REPLAY_BYTES_MAX >> 20));
+        replay_refuse(&replay, 0, reason);
+    }
+    static char block[READ_BLOCK];
+    size_t size;
+    while (!replay.refused && (size = fread(block, 1, sizeof block, file)) > 0)
+        replay_feed(&replay, block, size);
+    if (ferror(file))
+        replay_refuse(&replay, replay.line_number, "it cannot be read to its end");
+    fclose(file);
+    replay_finish(&replay);
+}
+
+/* At the opening of a closed board: the record BCTRL_REPLAY_FILE names, read
+ * when it is another than the one being replayed. Says what it replays. */
+static void start_replay(void)
+{
+#ifdef _WIN32
+    /* The wide environment: a path outside the code page arrives whole. */
+    const wchar_t *path = _wgetenv(L"BCTRL_REPLAY_FILE");
+    if (!path || !path[0] || wcslen(path) >= PATH_SIZE) {
+#else
+    const char *path = getenv("BCTRL_REPLAY_FILE");
+    if (!path || !path[0] || strlen(path) >= PATH_SIZE) {
+#endif
+        if (path && path[0])
+            say("BCTRL_REPLAY_FILE is longer than a path can be: the board is simulated, not replayed");
+        replay_free(&replay);
+        replaying.active = 0;
+        replaying.path[0] = 0;
+        return;
+    }
+#ifdef _WIN32
+    if (replaying.active && wcscmp(path, replaying.path) == 0)
+        return;
+    wcscpy(replaying.path, path);
+    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, replaying.name, sizeof replaying.name, NULL, NULL) <= 0)
+        strcpy(replaying.name, "(a path that cannot be shown)");
+#else
+    if (replaying.active && strcmp(path, replaying.path) == 0)
+        return;
+    strcpy(replaying.path, path);
+    strcpy(replaying.name, path);
+#endif
+    replaying.active = 1;
+    replay_free(&replay);
+    read_settings();
+    read_record();
+}
 
 static void announce_simulation(void)
 {
     static int announced;
-    if (announced)
-        return;
+    static const char simulated[] = "SIMULATED BOARD, no hardware is read or switched: ";
+    char text[MESSAGE_SIZE];
+    if (!announced) {
+        snprintf(text, sizeof text,
+            "%sthe power monitor's stand-in library %s is loaded instead of the board maker's%s%s", simulated,
+            library_file(), replaying.active ? ", and replays the record " : "",
+            replaying.active ? replaying.name : "");
+        say(text);
+    } else if (replaying.active) {
+        snprintf(text, sizeof text, "%sit replays the record %s", simulated, replaying.name);
+        say(text);
+    }
     announced = 1;
-    char line[ANNOUNCEMENT_SIZE];
-    snprintf(line, sizeof line,
-        "Orvane_boardcontrol_api: SIMULATED BOARD, no hardware is read or switched: "
-        "the power monitor's stand-in library %s is loaded instead of the board maker's\n",
-        library_file());
-    fputs(line, stderr);
-    fflush(stderr);
+    if (replaying.active && replay.refused) {
+        char line[32] = "";
+        if (replay.refused_line > 0)
+            snprintf(line, sizeof line, ": line %u", (unsigned)replay.refused_line);
+        snprintf(text, sizeof text, "cannot replay the record %s%s: %s; every call fails (result %d) and writes nothing",
+            replaying.name, line, replay.reason, STANDIN_ERROR_REPLAY);
+        say(text);
+    }
+}
+
+static void pause_us(uint32_t us)
+{
 #ifdef _WIN32
-    /* A Windows GUI program has no console: say it where debug viewers look too. */
-    OutputDebugStringA(line);
+    Sleep((us + 500u) / 1000u);
+#else
+    struct timespec left = {(time_t)(us / 1000000u), (long)(us % 1000000u) * 1000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 #endif
+}
+
+/* The next recorded answer of the call: its result, and what it wrote into out. */
+static bctrl_result answer(enum replay_function function, int32_t argument, void *out, int *answered)
+{
+    int ended = 0;
+    const struct replay_answer *recorded = replay_next(&replay, function, argument, &ended);
+    char text[MESSAGE_SIZE];
+    if (ended) {
+        snprintf(text, sizeof text, "the record %s ended at its line %u: %s", replaying.name,
+            (unsigned)replay.last_line,
+            replay.loop ? "the replay starts again from its first call (BCTRL_REPLAY_LOOP=1)"
+                        : "every call now gets the last answer of its function and argument");
+        say(text);
+    }
+    *answered = recorded != NULL;
+    if (!recorded) {
+        if (replay_untold(&replay, function, argument)) {
+            char with[48] = "";
+            if (replay_has_argument(function))
+                snprintf(with, sizeof with, " with the argument %d", (int)argument);
+            snprintf(text, sizeof text,
+                "the record %s has no answer for %s%s: such calls fail (result %d) and write nothing",
+                replaying.name, replay_function_name(function), with, STANDIN_ERROR_REPLAY);
+            say(text);
+        }
+        return STANDIN_ERROR_REPLAY;
+    }
+    if (recorded->writes && out)
+        memcpy(out, recorded->wrote, replay_output_size(function));
+    if (replaying.timing)
+        pause_us(recorded->duration_us / replaying.speed);
+    return recorded->result;
+}
+
+static bctrl_result replayed(enum replay_function function, bctrl_handle handle, int32_t argument, void *out)
+{
+    if (!valid(handle))
+        return STANDIN_ERROR_HANDLE;
+    if (replay_output_size(function) > 0 && !out)
+        return STANDIN_ERROR_ARGUMENT;
+    int answered;
+    return answer(function, argument, out, &answered);
 }
 
 bctrl_handle BCTRL_CALL bctrl_init(void)
 {
+    if (!board.open)
+        start_replay();
     announce_simulation();
+    if (replaying.active) {
+        if (!board.open) {
+            int answered;
+            const bctrl_handle handle = (bctrl_handle)answer(REPLAY_bctrl_init, 0, NULL, &answered);
+            if (!answered)
+                return 0;
+            board.handle = handle;
+            board.open = 1;
+        }
+        return board.handle;
+    }
     if (!board.open) {
         /* A fresh handle per session, never 0, so a stale one is refused. */
         board.sessions = (uint16_t)(board.sessions + 1u);
@@ -221,6 +446,12 @@ bctrl_handle BCTRL_CALL bctrl_init(void)
 
 bctrl_result BCTRL_CALL bctrl_deinit(bctrl_handle handle)
 {
+    if (replaying.active) {
+        const bctrl_result result = replayed(REPLAY_bctrl_deinit, handle, 0, NULL);
+        if (result != STANDIN_ERROR_HANDLE)
+            board.open = 0;
+        return result;
+    }
     if (!valid(handle))
         return STANDIN_ERROR_HANDLE;
     board.open = 0;
@@ -229,6 +460,8 @@ bctrl_result BCTRL_CALL bctrl_deinit(bctrl_handle handle)
 
 bctrl_result BCTRL_CALL bctrl_get_version_info(bctrl_handle handle, bctrl_version_info *info)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_version_info, handle, 0, info);
     const bctrl_result result = check(handle, info);
     if (result == STANDIN_OK)
         *info = board_version;
@@ -238,6 +471,8 @@ bctrl_result BCTRL_CALL bctrl_get_version_info(bctrl_handle handle, bctrl_versio
 bctrl_result BCTRL_CALL bctrl_get_input_voltage(
     bctrl_handle handle, int32_t channel, bctrl_input_voltage *voltage)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_input_voltage, handle, channel, voltage);
     const bctrl_result result = check_channel(handle, channel, voltage);
     if (result != STANDIN_OK)
         return result;
@@ -260,6 +495,8 @@ bctrl_result BCTRL_CALL bctrl_get_input_voltage(
 
 bctrl_result BCTRL_CALL bctrl_get_canbus_powerstate(bctrl_handle handle, uint32_t *state)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_canbus_powerstate, handle, 0, state);
     const bctrl_result result = check(handle, state);
     if (result == STANDIN_OK)
         *state = board.canbus_powerstate;
@@ -268,6 +505,8 @@ bctrl_result BCTRL_CALL bctrl_get_canbus_powerstate(bctrl_handle handle, uint32_
 
 bctrl_result BCTRL_CALL bctrl_get_pgood_states(bctrl_handle handle, uint32_t *states)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_pgood_states, handle, 0, states);
     const bctrl_result result = check(handle, states);
     if (result == STANDIN_OK)
         *states = PGOOD_ALL_RAILS;
@@ -285,21 +524,29 @@ static bctrl_result read_value(
 
 bctrl_result BCTRL_CALL bctrl_get_lcd_voltage(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_lcd_voltage, handle, channel, value);
     return read_value(handle, channel, value, DRIFT_LCD, LCD_NOMINAL, LCD_DRIFT);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_pcie_voltage(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_pcie_voltage, handle, channel, value);
     return read_value(handle, channel, value, DRIFT_PCIE, PCIE_NOMINAL, PCIE_DRIFT);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_display_current(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_display_current, handle, channel, value);
     return read_value(handle, channel, value, DRIFT_DISPLAY, DISPLAY_NOMINAL, DISPLAY_DRIFT);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_cpu_current(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_cpu_current, handle, channel, value);
     return read_value(handle, channel, value, DRIFT_CPU, CPU_NOMINAL, CPU_DRIFT);
 }
 
@@ -313,11 +560,15 @@ static bctrl_result read_state(bctrl_handle handle, uint8_t *state)
 
 bctrl_result BCTRL_CALL bctrl_get_gps_fault_state(bctrl_handle handle, uint8_t *state)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_gps_fault_state, handle, 0, state);
     return read_state(handle, state);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_thermal_trip_state(bctrl_handle handle, uint8_t *state)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_get_thermal_trip_state, handle, 0, state);
     return read_state(handle, state);
 }
 
@@ -333,26 +584,36 @@ static bctrl_result switch_supply(bctrl_handle handle, int32_t on, int *supply)
 
 bctrl_result BCTRL_CALL bctrl_enable_pwr_gps(bctrl_handle handle, int32_t on)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_enable_pwr_gps, handle, on, NULL);
     return switch_supply(handle, on, &board.gps_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_enable_pwr_radio(bctrl_handle handle, int32_t on)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_enable_pwr_radio, handle, on, NULL);
     return switch_supply(handle, on, &board.radio_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_enable_CUA(bctrl_handle handle, int32_t on)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_enable_CUA, handle, on, NULL);
     return switch_supply(handle, on, &board.cua_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_enable_modem(bctrl_handle handle, int32_t on)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_enable_modem, handle, on, NULL);
     return switch_supply(handle, on, &board.modem_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_reset_modem(bctrl_handle handle)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_reset_modem, handle, 0, NULL);
     if (!valid(handle))
         return STANDIN_ERROR_HANDLE;
     if (board.modem_on)
@@ -362,6 +623,8 @@ bctrl_result BCTRL_CALL bctrl_reset_modem(bctrl_handle handle)
 
 bctrl_result BCTRL_CALL bctrl_reset_canbus_powerstate_error(bctrl_handle handle)
 {
+    if (replaying.active)
+        return replayed(REPLAY_bctrl_reset_canbus_powerstate_error, handle, 0, NULL);
     if (!valid(handle))
         return STANDIN_ERROR_HANDLE;
     board.canbus_powerstate = 0;

@@ -9,6 +9,8 @@ enum standin_result {
     STANDIN_ERROR_HANDLE = -1,
     /* A null pointer, a channel other than 0, or a switch state other than 0 or 1. */
     STANDIN_ERROR_ARGUMENT = -2,
+    /* Replaying a record: it has no answer for the call, or could not be read. */
+    STANDIN_ERROR_REPLAY = -3,
 };
 
 #endif
