@@ -94,8 +94,8 @@ docs: build
 
 # The picture of the window in the README, taken by the end-to-end check under Xvfb.
 screenshot: build
-	ctest --preset $(PRESET) -R e2e_close_window
-	mkdir -p docs && cp $(BUILD_DIR)/tests/e2e/powermonitor.png docs/powermonitor.png
+	ctest --preset $(PRESET) -R 'e2e_(close_window|replayed_trouble)'
+	mkdir -p docs && cp $(BUILD_DIR)/tests/e2e/powermonitor.png $(BUILD_DIR)/tests/e2e/powermonitor-replayed.png docs/
 
 # The Windows programs, cross-built with MinGW-w64 and tested under Wine:
 # WINDOWS_ARCH=x64 (the default) for Windows 10 1809 and later on Qt 6, WINDOWS_ARCH=x86

@@ -1,5 +1,6 @@
 #include "boardcontrol_api.h"
 #include "boardcontrol_functions.h"
+#include "environment.h"
 #include "readingformat.h"
 #include "standin_results.h"
 
@@ -142,17 +143,6 @@ constexpr char Record[] = "# boardtrace: a record of the board's calls\n"
                           "# summary\tfunction\tcalls\tnon-zero results\tmin_us\tmedian_us\tmax_us\n";
 constexpr bctrl_handle RecordedHandle = 0x4f390007;
 constexpr int RecordLastCall = 12;
-
-// The environment as the stand-in reads it: wide on Windows, so that a path
-// outside the code page arrives whole.
-void setEnvironment(const char *name, const QString &value)
-{
-#ifdef _WIN32
-    _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(), value.toStdWString().c_str());
-#else
-    qputenv(name, QFile::encodeName(value));
-#endif
-}
 
 } // namespace
 

@@ -9,15 +9,18 @@
 #     version records also as the window shows them, and a summary;
 #  3. the record stops at its size limit with a line that says so;
 #  4. without a real library the recorder says so and every call fails;
-#  5. Linux: the program itself, recorded over the simulated board on Xvfb,
+#  5. a record replayed: the window operated alike (OPERATED) over the
+#     simulated board replaying its own record makes a second record whose
+#     calls, arguments, results and what they wrote and showed are the first's;
+#  6. Linux: the program itself, recorded over the simulated board on Xvfb,
 #     and over the tracing board: the record and the board saw the same calls.
-#   boardtrace_test.sh WORK_DIR RECORDER PROBE BOARD_DIR TRACING_DIR [E2E_SCRIPT E2E_TOOLS PROGRAM]
+#   boardtrace_test.sh WORK_DIR RECORDER PROBE BOARD_DIR TRACING_DIR OPERATED [E2E_SCRIPT E2E_TOOLS PROGRAM]
 # BOARD_DIR and TRACING_DIR hold the simulated board and the tracing board under
 # the board library's name. A probe ending in .exe is a Windows program, run
 # under Wine in WINEPREFIX with Qt's DLLs from QT_BIN.
 set -euo pipefail
 
-work=$1 recorder=$2 probe=$3 board_dir=$4 tracing_dir=$5 e2e=${6:-} tools=${7:-} program=${8:-}
+work=$1 recorder=$2 probe=$3 board_dir=$4 tracing_dir=$5 operated=$6 e2e=${7:-} tools=${8:-} program=${9:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 trap 'echo "FAIL: line $LINENO of $0 failed (status $?)" >&2' ERR
 rm -rf "$work"
@@ -55,6 +58,7 @@ if [ -n "$WINE" ]; then
         fi
         shift 2 || shift
         BCTRL_TRACE_FILE=${BCTRL_TRACE_FILE:+$(windows_path "$BCTRL_TRACE_FILE")} \
+            BCTRL_REPLAY_FILE=${BCTRL_REPLAY_FILE:+$(windows_path "$BCTRL_REPLAY_FILE")} \
             "$WINE" "$folder/$(basename "$probe")" "$@" | tr -d '\r'
     }
 else
@@ -71,7 +75,15 @@ if [ -n "$WINE" ]; then
     "$(dirname "$0")/../../scripts/wine-prefix.sh" --serve "$WINEPREFIX" offscreen
     unset DISPLAY WAYLAND_DISPLAY # as in wine-run.sh
     export WINEPATH="Z:${QT_BIN//\//\\}"
+    # Qt beside the program finds no plugins there.
+    export QT_PLUGIN_PATH="Z:${QT_BIN//\//\\}\\..\\plugins"
 fi
+export QT_QPA_PLATFORM=offscreen
+# The window operated, as the probe is run.
+run_operated() {
+    local probe=$operated
+    run_probe "$@"
+}
 
 echo "--- the same calls, results and bytes with the recorder as without"
 for board in simulated failing; do
@@ -143,6 +155,20 @@ fi
 grep -q "cannot forward the board's calls" <<<"$said" || fail "a missing library went unsaid: $said"
 grep -q -E '(result|bctrl_get_pgood_states) -1' <<<"$said" || fail "calls without a library did not fail: $said"
 echo "said: $(grep -m 1 "cannot forward" <<<"$said")"
+
+echo "--- a record replayed: the window operated alike shows the same"
+first=$work/operated.tsv second=$work/replayed.tsv
+BCTRL_TRACE_FILE=$first run_operated "$board_dir" recorded >/dev/null 2>&1
+BCTRL_TRACE_FILE=$second BCTRL_REPLAY_FILE=$first run_operated "$board_dir" recorded >/dev/null 2>"$work/replayed.stderr"
+said=$(tr -d '\r' <"$work/replayed.stderr")
+grep -F "replays the record" <<<"$said" | grep -F operated.tsv >/dev/null ||
+    fail "the simulated board did not say it replays the record: $said"
+columns() { grep -v '^#' "$1" | tr -d '\r' | cut -f 2,4,5,6,7; }
+calls=$(columns "$first" | wc -l) switched=$(columns "$first" | grep -c -E '^bctrl_(enable|reset)_')
+[ "$calls" -ge 60 ] && [ "$switched" -ge 12 ] || fail "the operated window made $calls calls, $switched of them switching"
+diff <(columns "$first") <(columns "$second") >"$work/replayed.diff" ||
+    fail "the replay's record differs from the first:"$'\n'"$(head -n 20 "$work/replayed.diff")"
+echo "$calls calls, $switched of them switching or resetting: the replay's record is the first's, line for line"
 
 if [ -n "$program" ]; then
     echo "--- the program, recorded"
