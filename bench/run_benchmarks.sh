@@ -25,6 +25,9 @@ plain=$("$bench/bench_boardcall")
 recorded=$(BCTRL_TRACE_FILE=$(mktemp) LD_PRELOAD=$build/lib/powermonitor/board-trace/libboardtrace.so \
     "$bench/bench_boardcall" 2>/dev/null)
 
+echo "the stand-in replaying a day's record ..." >&2
+replay=$("$bench/bench_replay" 2>/dev/null)
+
 echo "start-up (median of 5) ..." >&2
 startups=()
 for _ in 1 2 3 4 5; do
@@ -54,6 +57,9 @@ awk -v tick="$tick_us" -v startup="$startup_ms" -v mc="$monitor_cpu" -v rc="$ref
     -v settled="$(value soak_rss_settled_kib <<<"$soak")" -v end="$(value soak_rss_end_kib <<<"$soak")" \
     -v call0="$(value call_us <<<"$plain")" -v call1="$(value call_us <<<"$recorded")" \
     -v tick0="$(value tick_us <<<"$plain")" -v tick1="$(value tick_us <<<"$recorded")" \
+    -v rmib="$(value record_mib <<<"$replay")" -v rcalls="$(value record_calls <<<"$replay")" \
+    -v ready="$(value ready_ms <<<"$replay")" -v held="$(value replay_mib <<<"$replay")" \
+    -v sim="$(value simulated_call_us <<<"$replay")" -v rep="$(value replayed_call_us <<<"$replay")" \
     -v growth="$(value soak_growth_kib <<<"$soak")" -v ticks="$soak_ticks" -v soaksecs="$(value soak_seconds <<<"$soak")" '
 function verdict(ok) { return ok ? "met" : "MISSED" }
 BEGIN {
@@ -64,6 +70,8 @@ BEGIN {
     printf fmt, "poll tick incl. repaint (zero-latency board)", sprintf("%.1f us", tick), "<= 50 us", verdict(tick <= 50)
     printf fmt, "board call: stand-in / through the recorder", sprintf("%.2f / %.2f us (+%.2f)", call0, call1, call1 - call0), "<= +20 us", verdict(call1 - call0 <= 20)
     printf fmt, "tick on the stand-in: without / with recorder", sprintf("%.1f / %.1f us", tick0, tick1), "", ""
+    printf fmt, sprintf("replay of a day: %d calls, %.0f MiB: ready / held", rcalls, rmib), sprintf("%d ms / %.1f MiB", ready, held), "< 2 s / < 64 MiB", verdict(ready < 2000 && held < 64)
+    printf fmt, "board call: simulated / replayed", sprintf("%.4f / %.4f us (x%.1f)", sim, rep, rep / sim), "at most x2", verdict(rep <= 2 * sim)
     printf fmt, "start-up to end of first tick (median of 5)", sprintf("%.1f ms (100 ms is the timer)", startup), "", ""
     printf fmt, sprintf("CPU time over %d s: monitor / reference", secs), sprintf("%.2f s / %.2f s = %.2f", mc, rc, cpu_ratio), "ratio <= 1.5", verdict(cpu_ratio <= 1.5)
     printf fmt, "peak memory: monitor / reference", sprintf("%.1f / %.1f MiB (+%.1f)", mp / 1024, rp / 1024, (mp - rp) / 1024), "<= +8 MiB", verdict(mp - rp <= 8192)

@@ -204,10 +204,17 @@ static int parse_wrote(struct field field, enum output_kind kind, struct replay_
 
 static struct replay_key *find_key(struct replay *replay, enum replay_function function, int32_t argument)
 {
+    /* A poll asks each function with the same argument: look there first. */
+    const uint32_t recent = replay->recent[function];
+    if (recent < replay->key_count && replay->keys[recent].function == function
+        && replay->keys[recent].argument == argument)
+        return &replay->keys[recent];
     for (uint32_t i = 0; i < replay->key_count; ++i) {
         struct replay_key *key = &replay->keys[i];
-        if (key->function == function && key->argument == argument)
+        if (key->function == function && key->argument == argument) {
+            replay->recent[function] = i;
             return key;
+        }
     }
     return NULL;
 }
@@ -414,7 +421,7 @@ static void rewind_all(struct replay *replay)
         replay->keys[i].cursor = replay->keys[i].first;
 }
 
-const struct replay_answer *replay_next(
+const struct replay_answer *replay_next_slow(
     struct replay *replay, enum replay_function function, int32_t argument, int *ended)
 {
     *ended = 0;

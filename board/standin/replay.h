@@ -58,6 +58,7 @@ struct replay
     uint32_t count, capacity;
     struct replay_key keys[REPLAY_KEYS_MAX];
     uint32_t key_count;
+    uint32_t recent[REPLAY_FUNCTION_COUNT]; /* the key each function was last asked with */
     uint32_t last_line; /* of the last call */
 
     /* reading */
@@ -93,8 +94,25 @@ const char *replay_function_name(enum replay_function function);
 /* The next answer to a call, or NULL where the record has none (a call never
  * recorded, or a refused record). *ended is set to 1 on the call that first
  * runs past the record's last reading; a looping replay then starts again. */
-const struct replay_answer *replay_next(
+const struct replay_answer *replay_next_slow(
     struct replay *replay, enum replay_function function, int32_t argument, int *ended);
+
+/* The common case inline: the function asked with its last argument, and the
+ * record not yet at its end. A replayed call should cost little more than a
+ * simulated one. */
+static inline const struct replay_answer *replay_next(
+    struct replay *replay, enum replay_function function, int32_t argument, int *ended)
+{
+    struct replay_key *key = &replay->keys[replay->recent[function]];
+    if (replay->recent[function] < replay->key_count && key->function == function && key->argument == argument
+        && key->cursor != REPLAY_NONE) {
+        *ended = 0;
+        key->given = key->cursor;
+        key->cursor = replay->answers[key->given].next;
+        return &replay->answers[key->given];
+    }
+    return replay_next_slow(replay, function, argument, ended);
+}
 
 /* The key of a call without answers, to be named once: NULL when it was named
  * already or there is no room to remember it. */

@@ -373,11 +373,11 @@ static void pause_us(uint32_t us)
 #endif
 }
 
-/* The next recorded answer of the call: its result, and what it wrote into out. */
-static bctrl_result answer(enum replay_function function, int32_t argument, void *out, int *answered)
+/* What a replay says as it goes: that the record ended, or had no answer.
+ * Apart from the answer itself, whose every call should stay cheap. */
+static void say_replay(const struct replay_answer *recorded, int ended, enum replay_function function,
+    int32_t argument)
 {
-    int ended = 0;
-    const struct replay_answer *recorded = replay_next(&replay, function, argument, &ended);
     char text[MESSAGE_SIZE];
     if (ended) {
         snprintf(text, sizeof text, "the record %s ended at its line %u: %s", replaying.name,
@@ -386,34 +386,44 @@ static bctrl_result answer(enum replay_function function, int32_t argument, void
                         : "every call now gets the last answer of its function and argument");
         say(text);
     }
-    *answered = recorded != NULL;
-    if (!recorded) {
-        if (replay_untold(&replay, function, argument)) {
-            char with[48] = "";
-            if (replay_has_argument(function))
-                snprintf(with, sizeof with, " with the argument %d", (int)argument);
-            snprintf(text, sizeof text,
-                "the record %s has no answer for %s%s: such calls fail (result %d) and write nothing",
-                replaying.name, replay_function_name(function), with, STANDIN_ERROR_REPLAY);
-            say(text);
-        }
-        return STANDIN_ERROR_REPLAY;
+    if (!recorded && replay_untold(&replay, function, argument)) {
+        char with[48] = "";
+        if (replay_has_argument(function))
+            snprintf(with, sizeof with, " with the argument %d", (int)argument);
+        snprintf(text, sizeof text,
+            "the record %s has no answer for %s%s: such calls fail (result %d) and write nothing",
+            replaying.name, replay_function_name(function), with, STANDIN_ERROR_REPLAY);
+        say(text);
     }
+}
+
+/* The next recorded answer of the call: its result, and what it wrote into out. */
+static inline bctrl_result answer(
+    enum replay_function function, int32_t argument, void *out, size_t size, int *answered)
+{
+    int ended = 0;
+    const struct replay_answer *recorded = replay_next(&replay, function, argument, &ended);
+    if (ended || !recorded)
+        say_replay(recorded, ended, function, argument);
+    *answered = recorded != NULL;
+    if (!recorded)
+        return STANDIN_ERROR_REPLAY;
     if (recorded->writes && out)
-        memcpy(out, recorded->wrote, replay_output_size(function));
+        memcpy(out, recorded->wrote, size);
     if (replaying.timing)
         pause_us(recorded->duration_us / replaying.speed);
     return recorded->result;
 }
 
-static bctrl_result replayed(enum replay_function function, bctrl_handle handle, int32_t argument, void *out)
+static inline bctrl_result replayed(
+    enum replay_function function, bctrl_handle handle, int32_t argument, void *out, size_t size)
 {
     if (!valid(handle))
         return STANDIN_ERROR_HANDLE;
-    if (replay_output_size(function) > 0 && !out)
+    if (size > 0 && !out)
         return STANDIN_ERROR_ARGUMENT;
     int answered;
-    return answer(function, argument, out, &answered);
+    return answer(function, argument, out, size, &answered);
 }
 
 bctrl_handle BCTRL_CALL bctrl_init(void)
@@ -424,7 +434,7 @@ bctrl_handle BCTRL_CALL bctrl_init(void)
     if (replaying.active) {
         if (!board.open) {
             int answered;
-            const bctrl_handle handle = (bctrl_handle)answer(REPLAY_bctrl_init, 0, NULL, &answered);
+            const bctrl_handle handle = (bctrl_handle)answer(REPLAY_bctrl_init, 0, NULL, 0, &answered);
             if (!answered)
                 return 0;
             board.handle = handle;
@@ -447,7 +457,7 @@ bctrl_handle BCTRL_CALL bctrl_init(void)
 bctrl_result BCTRL_CALL bctrl_deinit(bctrl_handle handle)
 {
     if (replaying.active) {
-        const bctrl_result result = replayed(REPLAY_bctrl_deinit, handle, 0, NULL);
+        const bctrl_result result = replayed(REPLAY_bctrl_deinit, handle, 0, NULL, 0);
         if (result != STANDIN_ERROR_HANDLE)
             board.open = 0;
         return result;
@@ -461,7 +471,7 @@ bctrl_result BCTRL_CALL bctrl_deinit(bctrl_handle handle)
 bctrl_result BCTRL_CALL bctrl_get_version_info(bctrl_handle handle, bctrl_version_info *info)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_version_info, handle, 0, info);
+        return replayed(REPLAY_bctrl_get_version_info, handle, 0, info, sizeof *info);
     const bctrl_result result = check(handle, info);
     if (result == STANDIN_OK)
         *info = board_version;
@@ -472,7 +482,7 @@ bctrl_result BCTRL_CALL bctrl_get_input_voltage(
     bctrl_handle handle, int32_t channel, bctrl_input_voltage *voltage)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_input_voltage, handle, channel, voltage);
+        return replayed(REPLAY_bctrl_get_input_voltage, handle, channel, voltage, sizeof *voltage);
     const bctrl_result result = check_channel(handle, channel, voltage);
     if (result != STANDIN_OK)
         return result;
@@ -496,7 +506,7 @@ bctrl_result BCTRL_CALL bctrl_get_input_voltage(
 bctrl_result BCTRL_CALL bctrl_get_canbus_powerstate(bctrl_handle handle, uint32_t *state)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_canbus_powerstate, handle, 0, state);
+        return replayed(REPLAY_bctrl_get_canbus_powerstate, handle, 0, state, sizeof *state);
     const bctrl_result result = check(handle, state);
     if (result == STANDIN_OK)
         *state = board.canbus_powerstate;
@@ -506,7 +516,7 @@ bctrl_result BCTRL_CALL bctrl_get_canbus_powerstate(bctrl_handle handle, uint32_
 bctrl_result BCTRL_CALL bctrl_get_pgood_states(bctrl_handle handle, uint32_t *states)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_pgood_states, handle, 0, states);
+        return replayed(REPLAY_bctrl_get_pgood_states, handle, 0, states, sizeof *states);
     const bctrl_result result = check(handle, states);
     if (result == STANDIN_OK)
         *states = PGOOD_ALL_RAILS;
@@ -525,28 +535,28 @@ static bctrl_result read_value(
 bctrl_result BCTRL_CALL bctrl_get_lcd_voltage(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_lcd_voltage, handle, channel, value);
+        return replayed(REPLAY_bctrl_get_lcd_voltage, handle, channel, value, sizeof *value);
     return read_value(handle, channel, value, DRIFT_LCD, LCD_NOMINAL, LCD_DRIFT);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_pcie_voltage(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_pcie_voltage, handle, channel, value);
+        return replayed(REPLAY_bctrl_get_pcie_voltage, handle, channel, value, sizeof *value);
     return read_value(handle, channel, value, DRIFT_PCIE, PCIE_NOMINAL, PCIE_DRIFT);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_display_current(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_display_current, handle, channel, value);
+        return replayed(REPLAY_bctrl_get_display_current, handle, channel, value, sizeof *value);
     return read_value(handle, channel, value, DRIFT_DISPLAY, DISPLAY_NOMINAL, DISPLAY_DRIFT);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_cpu_current(bctrl_handle handle, int32_t channel, uint16_t *value)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_cpu_current, handle, channel, value);
+        return replayed(REPLAY_bctrl_get_cpu_current, handle, channel, value, sizeof *value);
     return read_value(handle, channel, value, DRIFT_CPU, CPU_NOMINAL, CPU_DRIFT);
 }
 
@@ -561,14 +571,14 @@ static bctrl_result read_state(bctrl_handle handle, uint8_t *state)
 bctrl_result BCTRL_CALL bctrl_get_gps_fault_state(bctrl_handle handle, uint8_t *state)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_gps_fault_state, handle, 0, state);
+        return replayed(REPLAY_bctrl_get_gps_fault_state, handle, 0, state, sizeof *state);
     return read_state(handle, state);
 }
 
 bctrl_result BCTRL_CALL bctrl_get_thermal_trip_state(bctrl_handle handle, uint8_t *state)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_get_thermal_trip_state, handle, 0, state);
+        return replayed(REPLAY_bctrl_get_thermal_trip_state, handle, 0, state, sizeof *state);
     return read_state(handle, state);
 }
 
@@ -585,35 +595,35 @@ static bctrl_result switch_supply(bctrl_handle handle, int32_t on, int *supply)
 bctrl_result BCTRL_CALL bctrl_enable_pwr_gps(bctrl_handle handle, int32_t on)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_enable_pwr_gps, handle, on, NULL);
+        return replayed(REPLAY_bctrl_enable_pwr_gps, handle, on, NULL, 0);
     return switch_supply(handle, on, &board.gps_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_enable_pwr_radio(bctrl_handle handle, int32_t on)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_enable_pwr_radio, handle, on, NULL);
+        return replayed(REPLAY_bctrl_enable_pwr_radio, handle, on, NULL, 0);
     return switch_supply(handle, on, &board.radio_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_enable_CUA(bctrl_handle handle, int32_t on)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_enable_CUA, handle, on, NULL);
+        return replayed(REPLAY_bctrl_enable_CUA, handle, on, NULL, 0);
     return switch_supply(handle, on, &board.cua_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_enable_modem(bctrl_handle handle, int32_t on)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_enable_modem, handle, on, NULL);
+        return replayed(REPLAY_bctrl_enable_modem, handle, on, NULL, 0);
     return switch_supply(handle, on, &board.modem_on);
 }
 
 bctrl_result BCTRL_CALL bctrl_reset_modem(bctrl_handle handle)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_reset_modem, handle, 0, NULL);
+        return replayed(REPLAY_bctrl_reset_modem, handle, 0, NULL, 0);
     if (!valid(handle))
         return STANDIN_ERROR_HANDLE;
     if (board.modem_on)
@@ -624,7 +634,7 @@ bctrl_result BCTRL_CALL bctrl_reset_modem(bctrl_handle handle)
 bctrl_result BCTRL_CALL bctrl_reset_canbus_powerstate_error(bctrl_handle handle)
 {
     if (replaying.active)
-        return replayed(REPLAY_bctrl_reset_canbus_powerstate_error, handle, 0, NULL);
+        return replayed(REPLAY_bctrl_reset_canbus_powerstate_error, handle, 0, NULL, 0);
     if (!valid(handle))
         return STANDIN_ERROR_HANDLE;
     board.canbus_powerstate = 0;
