@@ -48,6 +48,9 @@ if [ -n "$WINE" ]; then
         # for on PATH.
         cp "$probe" "$folder/"
         ln -s "${runtime[@]}" "$folder/"
+        # Qt's plugins where Qt is, not beside the Qt DLL linked here (the
+        # file takes / where Windows takes \).
+        printf '[Paths]\nPrefix=Z:%s\n' "$(dirname "$QT_BIN")" >"$folder/qt.conf"
         if [ "${2:-}" = recorded ]; then
             cp "$1/$dll" "$folder/Orvane_boardcontrol_api.real.dll"
             cp "$recorder" "$folder/$dll"
@@ -75,8 +78,6 @@ if [ -n "$WINE" ]; then
     "$(dirname "$0")/../../scripts/wine-prefix.sh" --serve "$WINEPREFIX" offscreen
     unset DISPLAY WAYLAND_DISPLAY # as in wine-run.sh
     export WINEPATH="Z:${QT_BIN//\//\\}"
-    # Qt beside the program finds no plugins there.
-    export QT_PLUGIN_PATH="Z:${QT_BIN//\//\\}\\..\\plugins"
 fi
 export QT_QPA_PLATFORM=offscreen
 # The window operated, as the probe is run.
