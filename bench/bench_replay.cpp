@@ -34,22 +34,24 @@ bool writeDay(const QString &path)
         case 0:
             std::snprintf(line, sizeof line,
                 "%.6f\tbctrl_get_version_info\t4f390001\t-\t0\tdevice_type=9 protocol_version=0x0105 "
-                "firmware_version=0x020a hardware_version=0x0100\tversioninfo: device_type 9 firmware_version 2.10 "
+                "firmware_version=0x020a hardware_version=0x0100\tversioninfo: device_type 9 "
+                "firmware_version 2.10 "
                 "hardware_version 1.00 protocol_version 1.05\t1\n",
                 seconds);
             break;
         case 1:
             std::snprintf(line, sizeof line,
-                "%.6f\tbctrl_get_input_voltage\t4f390001\t0\t0\tvin_raw=%d iin_raw=32 vcan_raw=620 ican_raw=5\t"
+                "%.6f\tbctrl_get_input_voltage\t4f390001\t0\t0\tvin_raw=%d iin_raw=32 vcan_raw=620 "
+                "ican_raw=5\t"
                 "Vin=24.0354 Iin=0.6016 VCAN=23.0011 ICAN=0.094\t1\n",
                 seconds, 368 + drift);
             break;
         default: {
-            static const char *const readings[] = {"bctrl_get_canbus_powerstate\t4f390001\t-",
-                "bctrl_get_pgood_states\t4f390001\t-", "bctrl_get_lcd_voltage\t4f390001\t0",
-                "bctrl_get_pcie_voltage\t4f390001\t0", "bctrl_get_display_current\t4f390001\t0",
-                "bctrl_get_cpu_current\t4f390001\t0", "bctrl_get_gps_fault_state\t4f390001\t-",
-                "bctrl_get_thermal_trip_state\t4f390001\t-"};
+            static const char *const readings[]
+                = {"bctrl_get_canbus_powerstate\t4f390001\t-", "bctrl_get_pgood_states\t4f390001\t-",
+                    "bctrl_get_lcd_voltage\t4f390001\t0", "bctrl_get_pcie_voltage\t4f390001\t0",
+                    "bctrl_get_display_current\t4f390001\t0", "bctrl_get_cpu_current\t4f390001\t0",
+                    "bctrl_get_gps_fault_state\t4f390001\t-", "bctrl_get_thermal_trip_state\t4f390001\t-"};
             static const int values[] = {1, 1, 545, 585, 120, 850, 0, 0};
             const int which = call % (ReadingsPerCycle + 1) - 2;
             std::snprintf(line, sizeof line, "%.6f\t%s\t0\t%d\t-\t1\n", seconds, readings[which],
@@ -82,19 +84,17 @@ double callMicroseconds(bctrl_handle handle)
     uint16_t value = 0;
     uint8_t byte = 0;
     constexpr int CyclesPerSample = 100;
-    return BenchTiming::medianMicroseconds(CyclesPerSample,
-               [&] {
-                   bctrl_get_input_voltage(handle, 0, &input);
-                   bctrl_get_canbus_powerstate(handle, &word);
-                   bctrl_get_pgood_states(handle, &word);
-                   bctrl_get_lcd_voltage(handle, 0, &value);
-                   bctrl_get_pcie_voltage(handle, 0, &value);
-                   bctrl_get_display_current(handle, 0, &value);
-                   bctrl_get_cpu_current(handle, 0, &value);
-                   bctrl_get_gps_fault_state(handle, &byte);
-                   bctrl_get_thermal_trip_state(handle, &byte);
-               })
-        / ReadingsPerCycle;
+    return BenchTiming::medianMicroseconds(CyclesPerSample, [&] {
+        bctrl_get_input_voltage(handle, 0, &input);
+        bctrl_get_canbus_powerstate(handle, &word);
+        bctrl_get_pgood_states(handle, &word);
+        bctrl_get_lcd_voltage(handle, 0, &value);
+        bctrl_get_pcie_voltage(handle, 0, &value);
+        bctrl_get_display_current(handle, 0, &value);
+        bctrl_get_cpu_current(handle, 0, &value);
+        bctrl_get_gps_fault_state(handle, &byte);
+        bctrl_get_thermal_trip_state(handle, &byte);
+    }) / ReadingsPerCycle;
 }
 
 } // namespace
@@ -128,7 +128,7 @@ int main()
 
     std::printf("record_mib %.1f\nrecord_calls %d\nready_ms %.0f\nreplay_mib %.1f\n"
                 "simulated_call_us %.4f\nreplayed_call_us %.4f\n",
-        double(QFile(path).size()) / (1 << 20), CallsPerDay, readyMs, double(peak - before) / 1024, simulatedUs,
-        replayedUs);
+        double(QFile(path).size()) / (1 << 20), CallsPerDay, readyMs, double(peak - before) / 1024,
+        simulatedUs, replayedUs);
     return 0;
 }

@@ -67,10 +67,8 @@ void TestReplay::troubleShows()
         {Voltage.arg(1), QStringLiteral("22.2969")}, // VCAN
         {Voltage.arg(2), QStringLiteral("548")},     // LCD, after a call of 1.85 s
         {Voltage.arg(3), QStringLiteral("0")},       // PCIe: the read failed
-        {Current.arg(0), QStringLiteral("0.658")},
-        {Current.arg(1), QStringLiteral("0.1316")},
-        {Current.arg(2), QStringLiteral("131")},
-        {Current.arg(3), QStringLiteral("912")},
+        {Current.arg(0), QStringLiteral("0.658")}, {Current.arg(1), QStringLiteral("0.1316")},
+        {Current.arg(2), QStringLiteral("131")}, {Current.arg(3), QStringLiteral("912")},
         {Misc.arg(0), QStringLiteral("1")}, // PGOOD
         {Misc.arg(1), QStringLiteral("1")}, // CPOWERR: latched
         {Misc.arg(2), QStringLiteral("0")}, // TTRIP
@@ -79,7 +77,8 @@ void TestReplay::troubleShows()
     for (auto it = first.begin(); it != first.end(); ++it)
         QCOMPARE(cells.value(it.key()), it.value());
     QCOMPARE(WindowTexts::versionLine(*window),
-        QStringLiteral("versioninfo: device_type 9 firmware_version 2.10 hardware_version 1.00 protocol_version 1.05"));
+        QStringLiteral(
+            "versioninfo: device_type 9 firmware_version 2.10 hardware_version 1.00 protocol_version 1.05"));
 
     // The operator clears the error and switches the GPS supply off; the
     // board refuses both, and its input reading fails from then on.
@@ -89,14 +88,11 @@ void TestReplay::troubleShows()
         window->timerCallback();
     cells = WindowTexts::cells(*window);
     const QMap<QString, QString> second = {
-        {Voltage.arg(0), QStringLiteral("0")},
-        {Voltage.arg(1), QStringLiteral("0")},
-        {Voltage.arg(2), QStringLiteral("547")},
-        {Current.arg(0), QStringLiteral("0")},
-        {Current.arg(1), QStringLiteral("0")},
-        {Misc.arg(0), QStringLiteral("0")}, // a rail is not good
-        {Misc.arg(1), QStringLiteral("1")}, // still latched
-        {Misc.arg(2), QStringLiteral("1")}, // thermal trip
+        {Voltage.arg(0), QStringLiteral("0")}, {Voltage.arg(1), QStringLiteral("0")},
+        {Voltage.arg(2), QStringLiteral("547")}, {Current.arg(0), QStringLiteral("0")},
+        {Current.arg(1), QStringLiteral("0")}, {Misc.arg(0), QStringLiteral("0")}, // a rail is not good
+        {Misc.arg(1), QStringLiteral("1")},                                        // still latched
+        {Misc.arg(2), QStringLiteral("1")},                                        // thermal trip
     };
     for (auto it = second.begin(); it != second.end(); ++it)
         QCOMPARE(cells.value(it.key()), it.value());

@@ -126,21 +126,22 @@ QByteArray standardError(const QString &path, Function run)
 }
 
 // A record as the recorder writes it: the session of a board in some trouble.
-constexpr char Record[] = "# boardtrace: a record of the board's calls\n"
-                          "0.000000\tbctrl_init\t-\t-\t4f390007\t-\t-\t31\n"
-                          "0.095012\tbctrl_get_version_info\t4f390007\t-\t0\tdevice_type=9 protocol_version=0x0105 "
-                          "firmware_version=0x020a hardware_version=0x0100\tversioninfo: device_type 9\t0\n"
-                          "0.190249\tbctrl_get_input_voltage\t4f390007\t0\t0\tvin_raw=369 iin_raw=33 vcan_raw=619 "
-                          "ican_raw=5\tVin=24.0354 Iin=0.6204 VCAN=22.9647 ICAN=0.094\t0\n"
-                          "0.200000\tbctrl_get_lcd_voltage\t4f390007\t0\t0\t540\t-\t12\n"
-                          "0.300000\tbctrl_enable_pwr_gps\t4f390007\t0\t0\t-\t-\t5\n"
-                          "0.400000\tbctrl_get_lcd_voltage\t4f390007\t0\t-5\t0\t-\t250000\n"
-                          "0.500000\tbctrl_enable_pwr_gps\t4f390007\t1\t7\t-\t-\t5\n"
-                          "0.600000\tbctrl_get_canbus_powerstate\t4f390007\t-\t0\t1\t-\t3\n"
-                          "0.700000\tbctrl_reset_canbus_powerstate_error\t4f390007\t-\t0\t-\t-\t3\n"
-                          "0.800000\tbctrl_get_canbus_powerstate\t4f390007\t-\t0\t0\t-\t3\n"
-                          "0.900000\tbctrl_deinit\t4f390007\t-\t0\t-\t-\t3\n"
-                          "# summary\tfunction\tcalls\tnon-zero results\tmin_us\tmedian_us\tmax_us\n";
+constexpr char Record[]
+    = "# boardtrace: a record of the board's calls\n"
+      "0.000000\tbctrl_init\t-\t-\t4f390007\t-\t-\t31\n"
+      "0.095012\tbctrl_get_version_info\t4f390007\t-\t0\tdevice_type=9 protocol_version=0x0105 "
+      "firmware_version=0x020a hardware_version=0x0100\tversioninfo: device_type 9\t0\n"
+      "0.190249\tbctrl_get_input_voltage\t4f390007\t0\t0\tvin_raw=369 iin_raw=33 vcan_raw=619 "
+      "ican_raw=5\tVin=24.0354 Iin=0.6204 VCAN=22.9647 ICAN=0.094\t0\n"
+      "0.200000\tbctrl_get_lcd_voltage\t4f390007\t0\t0\t540\t-\t12\n"
+      "0.300000\tbctrl_enable_pwr_gps\t4f390007\t0\t0\t-\t-\t5\n"
+      "0.400000\tbctrl_get_lcd_voltage\t4f390007\t0\t-5\t0\t-\t250000\n"
+      "0.500000\tbctrl_enable_pwr_gps\t4f390007\t1\t7\t-\t-\t5\n"
+      "0.600000\tbctrl_get_canbus_powerstate\t4f390007\t-\t0\t1\t-\t3\n"
+      "0.700000\tbctrl_reset_canbus_powerstate_error\t4f390007\t-\t0\t-\t-\t3\n"
+      "0.800000\tbctrl_get_canbus_powerstate\t4f390007\t-\t0\t0\t-\t3\n"
+      "0.900000\tbctrl_deinit\t4f390007\t-\t0\t-\t-\t3\n"
+      "# summary\tfunction\tcalls\tnon-zero results\tmin_us\tmedian_us\tmax_us\n";
 constexpr bctrl_handle RecordedHandle = 0x4f390007;
 constexpr int RecordLastCall = 12;
 
@@ -411,7 +412,8 @@ QByteArray TestStandin::openReplaying(const QByteArray &record, const QString &n
     const QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
     if (!record.isNull()
-        && (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || (size && !file.resize(size))))
+        && (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size()
+            || (size && !file.resize(size))))
         qFatal("cannot write %s", qPrintable(path));
     file.close();
     setEnvironment("BCTRL_REPLAY_FILE", QDir::toNativeSeparators(path));
@@ -424,8 +426,8 @@ void TestStandin::replayAnswersAsRecorded_data()
     QTest::addColumn<QString>("name");
     QByteArray windows = QByteArray(Record).replace("\n", "\r\n");
     QTest::newRow("from Linux") << QByteArray(Record) << QStringLiteral("boardtrace.tsv");
-    QTest::newRow("from Windows: CRLF, a byte-order mark") << windows.prepend("\xef\xbb\xbf")
-                                                          << QStringLiteral("boardtrace.tsv");
+    QTest::newRow("from Windows: CRLF, a byte-order mark")
+        << windows.prepend("\xef\xbb\xbf") << QStringLiteral("boardtrace.tsv");
     QTest::newRow("a name with blanks and Cyrillic letters")
         << QByteArray(Record) << QStringLiteral("запись платы 1.tsv");
 }
@@ -509,26 +511,35 @@ void TestStandin::replayRefusesBadRecords_data()
     QTest::addColumn<QString>("reason");
     const QByteArray head = "# boardtrace\n0.0\tbctrl_init\t-\t-\t4f390007\t-\t-\t31\n";
     const QByteArray lcd = "0.1\tbctrl_get_lcd_voltage\t4f390007\t0\t0\t";
-    QTest::newRow("a column missing") << head + lcd + "540\t-\n" << "line 3: 7 tab-separated columns, not 8";
-    QTest::newRow("a column too many") << head + lcd + "540\t-\t1\t2\n" << "line 3: more than 8";
+    QTest::newRow("a column missing") << head + lcd + "540\t-\n"
+                                      << "line 3: 7 tab-separated columns, not 8";
+    QTest::newRow("a column too many") << head + lcd + "540\t-\t1\t2\n"
+                                       << "line 3: more than 8";
     QTest::newRow("an unknown function") << head + "0.1\tbctrl_format_disk\t4f390007\t-\t0\t-\t-\t1\n"
                                          << "line 3: an unknown function 'bctrl_format_disk'";
-    QTest::newRow("a reading out of range") << head + lcd + "65536\t-\t1\n"
-                                            << "line 3: a written value unlike what this function writes '65536'";
+    QTest::newRow("a reading out of range")
+        << head + lcd + "65536\t-\t1\n"
+        << "line 3: a written value unlike what this function writes '65536'";
     QTest::newRow("a voltage record cut short")
         << head + "0.1\tbctrl_get_input_voltage\t4f390007\t0\t0\tvin_raw=1 iin_raw=2\t-\t1\n"
         << "line 3: a written value unlike";
-    QTest::newRow("an argument out of range") << head + "0.1\tbctrl_get_lcd_voltage\t4f390007\t2147483648\t0\t1\t-\t1\n"
-                                              << "line 3: an argument that is not a 32-bit whole number";
+    QTest::newRow("an argument out of range")
+        << head + "0.1\tbctrl_get_lcd_voltage\t4f390007\t2147483648\t0\t1\t-\t1\n"
+        << "line 3: an argument that is not a 32-bit whole number";
     QTest::newRow("a result out of range") << head + lcd.left(lcd.size() - 2) + "-2147483649\t1\t-\t1\n"
                                            << "line 3: a result that is not";
-    QTest::newRow("a duration out of range") << head + lcd + "540\t-\t4294967296\n" << "line 3: a duration";
+    QTest::newRow("a duration out of range") << head + lcd + "540\t-\t4294967296\n"
+                                             << "line 3: a duration";
     QTest::newRow("a handle that is no number")
         << QByteArray("0.0\tbctrl_init\t-\t-\t4f39000g\t-\t-\t31\n") << "line 1: a handle";
-    QTest::newRow("a truncated last line") << head + lcd + "54" << "line 3: the last line is cut off";
-    QTest::newRow("binary garbage") << head + QByteArray("\x7f" "ELF\x02\x01\x01\0\0\n", 10)
-                                    << "line 3: a NUL byte";
-    QTest::newRow("a line of 5000 bytes") << head + QByteArray(5000, 'x') + '\n' << "line 3: a line longer than";
+    QTest::newRow("a truncated last line") << head + lcd + "54"
+                                           << "line 3: the last line is cut off";
+    QTest::newRow("binary garbage") << head
+            + QByteArray("\x7f"
+                         "ELF\x02\x01\x01\0\0\n",
+                10) << "line 3: a NUL byte";
+    QTest::newRow("a line of 5000 bytes") << head + QByteArray(5000, 'x') + '\n'
+                                          << "line 3: a line longer than";
     QTest::newRow("no call") << QByteArray("# boardtrace\r\n\r\n") << "line 3: no call is recorded";
     QTest::newRow("no file") << QByteArray() << "it cannot be opened";
     QTest::newRow("gigabytes") << QByteArray("gigabytes") << "it is longer than 512 MiB";

@@ -8,10 +8,15 @@ enum output_kind { KIND_NONE, KIND_U8, KIND_U16, KIND_U32, KIND_INPUT, KIND_VERS
 
 /* NOLINTBEGIN(bugprone-macro-parentheses): output is a type. */
 #define REPLAY_KIND(output)                                                                                  \
-  _Generic((output *)0, uint8_t *: KIND_U8, uint16_t *: KIND_U16, uint32_t *: KIND_U32,                      \
-      bctrl_input_voltage *: KIND_INPUT, bctrl_version_info *: KIND_VERSION, default: KIND_NONE)
+  _Generic((output *)0, uint8_t *                                                                            \
+           : KIND_U8, uint16_t *                                                                             \
+           : KIND_U16, uint32_t *                                                                            \
+           : KIND_U32, bctrl_input_voltage *                                                                 \
+           : KIND_INPUT, bctrl_version_info *                                                                \
+           : KIND_VERSION, default                                                                           \
+           : KIND_NONE)
 #define REPLAY_FUNCTION(name, shape, output)                                                                 \
-  {#name, BCTRL_SHAPE_HAS_HANDLE_##shape, BCTRL_SHAPE_HAS_ARGUMENT_##shape,                                   \
+  {#name, BCTRL_SHAPE_HAS_HANDLE_##shape, BCTRL_SHAPE_HAS_ARGUMENT_##shape,                                  \
       BCTRL_SHAPE_OUTPUT_SIZE_##shape(output), REPLAY_KIND(output)},
 /* NOLINTEND(bugprone-macro-parentheses) */
 
@@ -24,8 +29,16 @@ static const struct function
     uint8_t kind;
 } functions[REPLAY_FUNCTION_COUNT] = {BCTRL_FOR_EACH_FUNCTION(REPLAY_FUNCTION)};
 
-enum { COLUMNS = 8, COLUMN_FUNCTION = 1, COLUMN_ARGUMENT = 3, COLUMN_RESULT = 4, COLUMN_WROTE = 5,
-    COLUMN_DURATION = 7, QUOTED_MAX = 40, FIRST_CAPACITY = 4096 };
+enum {
+    COLUMNS = 8,
+    COLUMN_FUNCTION = 1,
+    COLUMN_ARGUMENT = 3,
+    COLUMN_RESULT = 4,
+    COLUMN_WROTE = 5,
+    COLUMN_DURATION = 7,
+    QUOTED_MAX = 40,
+    FIRST_CAPACITY = 4096
+};
 
 static const char utf8_bom[] = "\xef\xbb\xbf";
 
@@ -310,7 +323,8 @@ static void read_line(struct replay *replay, const char *text, size_t length)
     const struct field name = fields[COLUMN_FUNCTION];
     int function = -1;
     for (int i = 0; i < REPLAY_FUNCTION_COUNT && function < 0; ++i) {
-        if (strlen(functions[i].name) == name.length && memcmp(functions[i].name, name.text, name.length) == 0)
+        if (strlen(functions[i].name) == name.length
+            && memcmp(functions[i].name, name.text, name.length) == 0)
             function = i;
     }
     if (function < 0) {
@@ -323,8 +337,9 @@ static void read_line(struct replay *replay, const char *text, size_t length)
     const struct field argument_field = fields[COLUMN_ARGUMENT];
     if (f->has_argument ? !parse_int32(argument_field, &argument)
                         : !(argument_field.length == 1 && argument_field.text[0] == '-')) {
-        refuse_field(replay, f->has_argument ? "an argument that is not a 32-bit whole number"
-                                             : "an argument where the function takes none",
+        refuse_field(replay,
+            f->has_argument ? "an argument that is not a 32-bit whole number"
+                            : "an argument where the function takes none",
             argument_field);
         return;
     }

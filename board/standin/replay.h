@@ -59,7 +59,7 @@ struct replay
     struct replay_key keys[REPLAY_KEYS_MAX];
     uint32_t key_count;
     uint32_t recent[REPLAY_FUNCTION_COUNT]; /* the key each function was last asked with */
-    uint32_t last_line; /* of the last call */
+    uint32_t last_line;                     /* of the last call */
 
     /* reading */
     char line[REPLAY_LINE_MAX];

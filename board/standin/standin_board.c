@@ -254,14 +254,16 @@ static void read_settings(void)
         replaying.speed = (unsigned)factor;
     else if (speed[0] != '\0') {
         snprintf(text, sizeof text,
-            "BCTRL_REPLAY_SPEED=%.40s is not a whole number from 1 to %d: recorded durations are taken as they are",
+            "BCTRL_REPLAY_SPEED=%.40s is not a whole number from 1 to %d: recorded durations are taken as "
+            "they are",
             speed, SPEED_MAX);
         say(text);
     }
     const char *loop = setting("BCTRL_REPLAY_LOOP");
     replay.loop = strcmp(loop, "1") == 0;
     if (!replay.loop && loop[0] != '\0' && strcmp(loop, "0") != 0) {
-        snprintf(text, sizeof text, "BCTRL_REPLAY_LOOP=%.40s is neither 0 nor 1: the replay does not loop", loop);
+        snprintf(
+            text, sizeof text, "BCTRL_REPLAY_LOOP=%.40s is neither 0 nor 1: the replay does not loop", loop);
         say(text);
     }
 }
@@ -356,7 +358,8 @@ static void announce_simulation(void)
         char line[32] = "";
         if (replay.refused_line > 0)
             snprintf(line, sizeof line, ": line %u", (unsigned)replay.refused_line);
-        snprintf(text, sizeof text, "cannot replay the record %s%s: %s; every call fails (result %d) and writes nothing",
+        snprintf(text, sizeof text,
+            "cannot replay the record %s%s: %s; every call fails (result %d) and writes nothing",
             replaying.name, line, replay.reason, STANDIN_ERROR_REPLAY);
         say(text);
     }
@@ -368,15 +371,14 @@ static void pause_us(uint32_t us)
     Sleep((us + 500u) / 1000u);
 #else
     struct timespec left = {(time_t)(us / 1000000u), (long)(us % 1000000u) * 1000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) { }
 #endif
 }
 
 /* What a replay says as it goes: that the record ended, or had no answer.
  * Apart from the answer itself, whose every call should stay cheap. */
-static void say_replay(const struct replay_answer *recorded, int ended, enum replay_function function,
-    int32_t argument)
+static void say_replay(
+    const struct replay_answer *recorded, int ended, enum replay_function function, int32_t argument)
 {
     char text[MESSAGE_SIZE];
     if (ended) {
