@@ -158,6 +158,23 @@ static int take_named(struct field *rest, const char *name, int base, uint64_t m
     return 1;
 }
 
+/* The four blank-separated "name=value" words of a record, and nothing else. */
+struct word
+{
+    const char *name;
+    int base;
+    uint64_t max;
+};
+
+static int take_words(struct field field, const struct word words[4], uint64_t values[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!take_named(&field, words[i].name, words[i].base, words[i].max, &values[i]))
+            return 0;
+    }
+    return field.length == 0;
+}
+
 /* The caller's variable as the recorder wrote it, into its bytes. */
 static int parse_wrote(struct field field, enum output_kind kind, struct replay_answer *answer)
 {
@@ -190,20 +207,19 @@ static int parse_wrote(struct field field, enum output_kind kind, struct replay_
         break;
     }
     case KIND_INPUT: {
-        if (!take_named(&field, "vin_raw=", 10, UINT16_MAX, &v[0])
-            || !take_named(&field, "iin_raw=", 10, UINT16_MAX, &v[1])
-            || !take_named(&field, "vcan_raw=", 10, UINT16_MAX, &v[2])
-            || !take_named(&field, "ican_raw=", 10, UINT16_MAX, &v[3]) || field.length != 0)
+        static const struct word input_words[] = {{"vin_raw=", 10, UINT16_MAX}, {"iin_raw=", 10, UINT16_MAX},
+            {"vcan_raw=", 10, UINT16_MAX}, {"ican_raw=", 10, UINT16_MAX}};
+        if (!take_words(field, input_words, v))
             return 0;
         const bctrl_input_voltage input = {(uint16_t)v[0], (uint16_t)v[1], (uint16_t)v[2], (uint16_t)v[3]};
         memcpy(answer->wrote, &input, sizeof input);
         break;
     }
     case KIND_VERSION: {
-        if (!take_named(&field, "device_type=", 10, UINT8_MAX, &v[0])
-            || !take_named(&field, "protocol_version=", 16, UINT16_MAX, &v[1])
-            || !take_named(&field, "firmware_version=", 16, UINT16_MAX, &v[2])
-            || !take_named(&field, "hardware_version=", 16, UINT16_MAX, &v[3]) || field.length != 0)
+        static const struct word version_words[]
+            = {{"device_type=", 10, UINT8_MAX}, {"protocol_version=", 16, UINT16_MAX},
+                {"firmware_version=", 16, UINT16_MAX}, {"hardware_version=", 16, UINT16_MAX}};
+        if (!take_words(field, version_words, v))
             return 0;
         /* The reserved byte is not recorded: it is replayed as 0. */
         const bctrl_version_info info = {(uint8_t)v[0], 0, (uint16_t)v[1], (uint16_t)v[2], (uint16_t)v[3]};
