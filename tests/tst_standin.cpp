@@ -18,6 +18,7 @@
 #  include <io.h>
 #  define POSIX_IO(name) _##name
 #else
+#  include <sys/stat.h>
 #  include <unistd.h>
 #  define POSIX_IO(name) name
 #endif
@@ -153,7 +154,9 @@ class TestStandin : public QObject
 
 private:
     // Opens the board replaying these bytes, saved under the name (made that
-    // long where size is given; none for a null record); gives what the library said.
+    // long where size is given, or a folder or a pipe of that name; none for a
+    // null record); gives what the library said.
+    static constexpr qint64 Folder = -1, Pipe = -2;
     QByteArray openReplaying(const QByteArray &record, const QString &name, qint64 size = 0);
     QTemporaryDir records;
     int recordCount = 0;
@@ -411,7 +414,13 @@ QByteArray TestStandin::openReplaying(const QByteArray &record, const QString &n
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
-    if (!record.isNull()
+    if (size == Folder)
+        QDir().mkpath(path);
+#ifndef _WIN32
+    else if (size == Pipe)
+        mkfifo(QFile::encodeName(path).constData(), 0600);
+#endif
+    else if ((!record.isNull() || size > 0)
         && (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size()
             || (size && !file.resize(size))))
         qFatal("cannot write %s", qPrintable(path));
@@ -543,15 +552,23 @@ void TestStandin::replayRefusesBadRecords_data()
     QTest::newRow("no call") << QByteArray("# boardtrace\r\n\r\n") << "line 3: no call is recorded";
     QTest::newRow("no file") << QByteArray() << "it cannot be opened";
     QTest::newRow("gigabytes") << QByteArray("gigabytes") << "it is longer than 512 MiB";
+    QTest::newRow("a folder") << QByteArray("a folder") << "it is not a plain file";
+#ifndef _WIN32
+    // No writer will ever come: opening it as a file would wait for ever.
+    QTest::newRow("a pipe") << QByteArray("a pipe") << "it is not a plain file";
+#endif
 }
 
 void TestStandin::replayRefusesBadRecords()
 {
     QFETCH(QByteArray, record);
     QFETCH(QString, reason);
-    // Sparse: long, yet never written.
-    const qint64 size = record == "gigabytes" ? qint64(2) << 30 : 0;
-    const QByteArray said = openReplaying(size ? QByteArray("") : record, QStringLiteral("bad.tsv"), size);
+    // Sparse: long, yet never written; or a folder where the record should be.
+    const qint64 size = record == "gigabytes" ? qint64(2) << 30
+        : record == "a folder"                ? Folder
+        : record == "a pipe"                  ? Pipe
+                                              : 0;
+    const QByteArray said = openReplaying(size ? QByteArray() : record, QStringLiteral("bad.tsv"), size);
     QVERIFY2(said.contains("cannot replay the record "), said.constData());
     QVERIFY2(said.contains(reason.toUtf8()), said.constData());
     QVERIFY2(said.contains("every call fails"), said.constData());

@@ -46,8 +46,10 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <fcntl.h>
 #  include <limits.h>
 #  include <time.h>
+#  include <unistd.h>
 #endif
 
 /* Raw readings of a healthy board, in the units the monitor's limit columns use. */
@@ -270,26 +272,38 @@ static void read_settings(void)
 
 static void read_record(void)
 {
+    char reason[REPLAY_REASON_SIZE];
+    /* Its kind is looked at before it is read: a pipe or a device would never
+     * end, and opening a pipe would wait for a writer. */
 #ifdef _WIN32
     struct _stat64 info;
-    FILE *file = _wstat64(replaying.path, &info) == 0 ? _wfopen(replaying.path, L"rb") : NULL;
+    const int found = _wstat64(replaying.path, &info) == 0;
 #else
     struct stat info;
-    FILE *file = stat(replaying.path, &info) == 0 ? fopen(replaying.path, "rb") : NULL;
+    const int descriptor = open(replaying.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int found = descriptor >= 0 && fstat(descriptor, &info) == 0;
 #endif
-    char reason[REPLAY_REASON_SIZE];
-    if (!file) {
+    if (!found)
         snprintf(reason, sizeof reason, "it cannot be opened: %s", strerror(errno));
-        replay_refuse(&replay, 0, reason);
-        return;
-    }
-    /* A pipe or a device would never end. */
-    if ((info.st_mode & S_IFMT) != S_IFREG)
-        replay_refuse(&replay, 0, "it is not a plain file");
-    else if ((uint64_t)info.st_size > REPLAY_BYTES_MAX) {
+    else if ((info.st_mode & S_IFMT) != S_IFREG)
+        snprintf(reason, sizeof reason, "it is not a plain file");
+    else if ((uint64_t)info.st_size > REPLAY_BYTES_MAX)
         snprintf(reason, sizeof reason, "it is longer than %u MiB; replay a part of it",
             (unsigned)(REPLAY_BYTES_MAX >> 20));
+    else
+        reason[0] = '\0';
+#ifdef _WIN32
+    FILE *file = reason[0] ? NULL : _wfopen(replaying.path, L"rb");
+#else
+    FILE *file = reason[0] ? NULL : fdopen(descriptor, "rb");
+    if (!file && descriptor >= 0)
+        close(descriptor);
+#endif
+    if (!file && !reason[0])
+        snprintf(reason, sizeof reason, "it cannot be opened: %s", strerror(errno));
+    if (!file) {
         replay_refuse(&replay, 0, reason);
+        return;
     }
     static char block[READ_BLOCK];
     size_t size;
