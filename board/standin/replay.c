@@ -331,7 +331,7 @@ static void read_line(struct replay *replay, const char *text, size_t length)
     }
     if (count < COLUMNS) {
         char reason[REPLAY_REASON_SIZE];
-        snprintf(reason, sizeof reason, "%zu tab-separated columns, not 8", count);
+        snprintf(reason, sizeof reason, "%u tab-separated columns, not 8", (unsigned)count);
         replay_refuse(replay, replay->line_number, reason);
         return;
     }
