@@ -495,6 +495,12 @@ void TestStandin::replayAnswersAsRecorded()
     QCOMPARE(said.count("no answer for bctrl_get_gps_fault_state:"), 1);
     QCOMPARE(said.count("ended at its line " + QByteArray::number(RecordLastCall)), 1);
     QCOMPARE(said.count('\n'), 3);
+
+    // Opened again on the same record: it goes on, and nothing more is said.
+    bctrl_deinit(handle);
+    said = standardError(records.filePath(QStringLiteral("stderr")), [this] { handle = bctrl_init(); });
+    QCOMPARE(said, QByteArray());
+    QCOMPARE(handle, RecordedHandle);
 }
 
 void TestStandin::replayLoops()

@@ -316,8 +316,8 @@ static void read_record(void)
 }
 
 /* At the opening of a closed board: the record BCTRL_REPLAY_FILE names, read
- * when it is another than the one being replayed. Says what it replays. */
-static void start_replay(void)
+ * when it is another than the one being replayed. Returns 1 when it read one. */
+static int start_replay(void)
 {
 #ifdef _WIN32
     /* The wide environment: a path outside the code page arrives whole. */
@@ -332,17 +332,17 @@ static void start_replay(void)
         replay_free(&replay);
         replaying.active = 0;
         replaying.path[0] = 0;
-        return;
+        return 0;
     }
 #ifdef _WIN32
     if (replaying.active && wcscmp(path, replaying.path) == 0)
-        return;
+        return 0;
     wcscpy(replaying.path, path);
     if (WideCharToMultiByte(CP_UTF8, 0, path, -1, replaying.name, sizeof replaying.name, NULL, NULL) <= 0)
         strcpy(replaying.name, "(a path that cannot be shown)");
 #else
     if (replaying.active && strcmp(path, replaying.path) == 0)
-        return;
+        return 0;
     strcpy(replaying.path, path);
     strcpy(replaying.name, path);
 #endif
@@ -350,9 +350,11 @@ static void start_replay(void)
     replay_free(&replay);
     read_settings();
     read_record();
+    return 1;
 }
 
-static void announce_simulation(void)
+/* Once a process, and again where a record is read anew: what the board is. */
+static void announce_simulation(int started)
 {
     static int announced;
     static const char simulated[] = "SIMULATED BOARD, no hardware is read or switched: ";
@@ -363,12 +365,12 @@ static void announce_simulation(void)
             library_file(), replaying.active ? ", and replays the record " : "",
             replaying.active ? replaying.name : "");
         say(text);
-    } else if (replaying.active) {
+    } else if (started) {
         snprintf(text, sizeof text, "%sit replays the record %s", simulated, replaying.name);
         say(text);
     }
     announced = 1;
-    if (replaying.active && replay.refused) {
+    if (started && replay.refused) {
         char line[32] = "";
         if (replay.refused_line > 0)
             snprintf(line, sizeof line, ": line %u", (unsigned)replay.refused_line);
@@ -413,7 +415,8 @@ static void say_replay(
     }
 }
 
-/* The next recorded answer of the call: its result, and what it wrote into out. */
+/* The next recorded answer of the call: its result, and what it wrote into
+ * out; *answered, where asked, says whether the record had one. */
 static inline bctrl_result answer(
     enum replay_function function, int32_t argument, void *out, size_t size, int *answered)
 {
@@ -421,7 +424,8 @@ static inline bctrl_result answer(
     const struct replay_answer *recorded = replay_next(&replay, function, argument, &ended);
     if (ended || !recorded)
         say_replay(recorded, ended, function, argument);
-    *answered = recorded != NULL;
+    if (answered)
+        *answered = recorded != NULL;
     if (!recorded)
         return STANDIN_ERROR_REPLAY;
     if (recorded->writes && out)
@@ -438,15 +442,12 @@ static inline bctrl_result replayed(
         return STANDIN_ERROR_HANDLE;
     if (size > 0 && !out)
         return STANDIN_ERROR_ARGUMENT;
-    int answered;
-    return answer(function, argument, out, size, &answered);
+    return answer(function, argument, out, size, NULL);
 }
 
 bctrl_handle BCTRL_CALL bctrl_init(void)
 {
-    if (!board.open)
-        start_replay();
-    announce_simulation();
+    announce_simulation(!board.open && start_replay());
     if (replaying.active) {
         if (!board.open) {
             int answered;
