@@ -54,7 +54,10 @@ if [ -d "$sources" ]; then
     mkdir -p "$work/alone/scripts" "$work/sources"
     cp "$project"/scripts/windows-qt.sh "$project"/scripts/windows-qt-archives.txt "$project"/scripts/windows_qt_sources.py \
         "$work/alone/scripts/"
-    cp "$sources"/qt6-base_* "$work/sources/"
+    # The pinned x64 source alone: the folder may hold other versions too.
+    read -r _ _ _ package version _ < <(grep '^x64 ' "$project/scripts/windows-qt-archives.txt")
+    cp "$sources/${package}_$version.dsc" "$sources/${package}_$version.debian.tar.xz" \
+        "$sources/${package}_${version%-*}.orig.tar.xz" "$work/sources/"
     chmod u+w "$work/sources"/*
     debian_tarball=$(find "$work/sources" -name '*.debian.tar.xz')
     printf '\0' >>"$debian_tarball"
