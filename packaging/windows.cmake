@@ -155,15 +155,20 @@ set(POWERMONITOR_INSTALLER_APP_KEY "Software\\${CPACK_PACKAGE_VENDOR}\\${app_lab
 # a switch it does not know (the uninstaller too); this Windows cannot run the
 # program; the board DLL named does not fit; the program runs from the folder
 # (the uninstaller too). And where it stops half-way, the operator's board
-# DLL where it was: a file could not be moved or copied, or the previous
-# version's uninstaller failed. None is one of NSIS's own (1 cancelled, 2
-# aborted by the script or an error), so a deployment tool can tell a typo
-# from a failed install. The tests read them too.
+# DLL where it was: a file could not be moved, copied or written, or the
+# previous version's uninstaller failed. Another run of either installer or
+# uninstaller is under way (the uninstaller too): nothing was done. A silent
+# run's /D= names another folder than the one the program is installed in
+# with the operator's board DLL: nothing was done. None is
+# one of NSIS's own (1 cancelled, 2 aborted by the script or an error), so a
+# deployment tool can tell a typo from a failed install. The tests read them too.
 set(POWERMONITOR_INSTALLER_EXIT_USAGE 5 CACHE INTERNAL "")
 set(POWERMONITOR_INSTALLER_EXIT_WINDOWS_REFUSED 3 CACHE INTERNAL "")
 set(POWERMONITOR_INSTALLER_EXIT_BOARD_REFUSED 4 CACHE INTERNAL "")
 set(POWERMONITOR_INSTALLER_EXIT_PROGRAM_RUNNING 6 CACHE INTERNAL "")
 set(POWERMONITOR_INSTALLER_EXIT_STEP_FAILED 7 CACHE INTERNAL "")
+set(POWERMONITOR_INSTALLER_EXIT_BUSY 8 CACHE INTERNAL "")
+set(POWERMONITOR_INSTALLER_EXIT_INSTALLED_ELSEWHERE 9 CACHE INTERNAL "")
 # The usage message of each, from the one list of their switches.
 set(switch_list ${CMAKE_CURRENT_SOURCE_DIR}/windows/switches.txt)
 file(STRINGS ${switch_list} switch_lines REGEX "^[^#]")
@@ -220,7 +225,9 @@ set(nsis_defines
     EXIT_WINDOWS_REFUSED ${POWERMONITOR_INSTALLER_EXIT_WINDOWS_REFUSED}
     EXIT_BOARD_REFUSED ${POWERMONITOR_INSTALLER_EXIT_BOARD_REFUSED}
     EXIT_PROGRAM_RUNNING ${POWERMONITOR_INSTALLER_EXIT_PROGRAM_RUNNING}
-    EXIT_STEP_FAILED ${POWERMONITOR_INSTALLER_EXIT_STEP_FAILED})
+    EXIT_STEP_FAILED ${POWERMONITOR_INSTALLER_EXIT_STEP_FAILED}
+    EXIT_BUSY ${POWERMONITOR_INSTALLER_EXIT_BUSY}
+    EXIT_INSTALLED_ELSEWHERE ${POWERMONITOR_INSTALLER_EXIT_INSTALLED_ELSEWHERE})
 set(CPACK_POWERMONITOR_NSIS_DEFINES "")
 while(nsis_defines)
     list(POP_FRONT nsis_defines name value)

@@ -33,9 +33,14 @@ INSTALLER_EXITS = [
     ("USAGE", "refused its command line (a switch it does not know, or one given twice): nothing installed"),
     ("PROGRAM_RUNNING", "the program is running from the folder (the uninstaller too): close it and run again; "
                         "nothing installed, changed or removed"),
-    ("STEP_FAILED", "stopped half-way, as its message says: a file could not be set aside or copied, or the previous "
-                    "version's uninstaller failed; the board DLL is in the folder, or set aside for the next run to "
-                    "put back"),
+    ("STEP_FAILED", "stopped half-way, as its message says: a file could not be set aside, copied or written, or the "
+                    "previous version's uninstaller failed; the board DLL is in the folder, or set aside for the next "
+                    "run to put back"),
+    ("BUSY", "another installer or uninstaller of the program, of either architecture, is running (the uninstaller "
+             "too): run again once it has finished; nothing installed, changed or removed"),
+    ("INSTALLED_ELSEWHERE", "silent, `/D=` names another folder than the one the program is installed in with a board "
+                            "DLL that is not the simulated board: install into that folder, or uninstall it first; "
+                            "nothing installed or changed"),
 ]
 
 

@@ -33,34 +33,52 @@
   Pop $R8
 !macroend
 
-; The first name free in $INSTDIR for a file NAME (its name without .dll)
-; that is replaced: NAME.previous.dll, NAME.previous-2.dll and so on.
-!macro FreePreviousName NAME OUT
-  !insertmacro FreeName "$INSTDIR\${NAME}.previous" ".dll" ${OUT}
+; The first name free in FOLDER for a file NAME that is replaced, its
+; extension kept: x.dll becomes x.previous.dll, x.previous-2.dll and so on,
+; x.ocx x.previous.ocx. OUT is neither $R6 nor $R7.
+!macro FreePreviousName FOLDER NAME OUT
+  Push $R6
+  Push $R7
+  StrLen $R6 "${NAME}"
+  ${Do}
+    IntOp $R6 $R6 - 1
+    ${IfThen} $R6 <= 0 ${|} ${ExitDo} ${|}
+    StrCpy $R7 "${NAME}" 1 $R6
+    ${IfThen} $R7 == "." ${|} ${ExitDo} ${|}
+  ${Loop}
+  ${If} $R6 <= 0
+    !insertmacro FreeName "${FOLDER}\${NAME}.previous" "" ${OUT}
+  ${Else}
+    StrCpy $R7 "${NAME}" $R6
+    StrCpy $R6 "${NAME}" "" $R6
+    !insertmacro FreeName "${FOLDER}\$R7.previous" $R6 ${OUT}
+  ${EndIf}
+  Pop $R7
+  Pop $R6
 !macroend
 
 ; A name free for a DLL set aside: KEPT.kept, or where that is taken
 ; KEPT.kept-2 and so on. KEPT is the DLL's own path, or for the board DLL
-; that an upgrade keeps beside the folder, FOLDER.${BOARD_DLL}.
+; and its companions that an upgrade keeps beside the folder, FOLDER.<name>.
 !macro FreeKeptName KEPT OUT
   !insertmacro FreeName "${KEPT}.kept" "" ${OUT}
 !macroend
 
 ; Gives a DLL set aside while its replacement went in (KEPT) its lasting
-; name, the first free NAME.previous*.dll (NAME without .dll); sets OUT to
-; where it is. Where that fails it stays set aside, and the next run gives
-; it that name.
+; name in $INSTDIR, the first free one FreePreviousName gives for NAME; sets
+; OUT to where it is. Where that fails it stays set aside, and the next run
+; gives it that name.
 !macro KeepAsPrevious KEPT NAME OUT
-  Push $R7
-  !insertmacro FreePreviousName ${NAME} $R7
+  Push $R5
+  !insertmacro FreePreviousName "$INSTDIR" ${NAME} $R5
   ClearErrors
-  Rename ${KEPT} $R7
+  Rename ${KEPT} $R5
   ${IfNot} ${Errors}
-    StrCpy ${OUT} $R7
+    StrCpy ${OUT} $R5
   ${Else}
     StrCpy ${OUT} ${KEPT}
   ${EndIf}
-  Pop $R7
+  Pop $R5
 !macroend
 
 ; Moves the board DLL in FOLDER to TO, a free name, unless board-check
@@ -100,12 +118,13 @@
 
 ; Puts back what a run cut off between setting a DLL aside and putting it
 ; back or in its final place left set aside, before anything else looks at
-; the folder: in FOLDER, any <name>.dll.kept* (the board DLL, a companion),
-; and beside it FOLDER.${BOARD_DLL}.kept* (the board DLL, kept there by an
-; upgrade). A DLL goes back under its name where the folder has none of that
-; name, or only our simulated board (told by CHECKER: the run cut off had
-; installed it); beside a DLL of that name that is the operator's it stays, as
-; a .previous name. Nothing is deleted but our simulated board.
+; the folder: in FOLDER, any <name>.kept or <name>.kept-<n> (the board DLL, a
+; companion, whatever its extension), and beside it FOLDER.<name>.kept and
+; .kept-<n> (the board DLL and its companions, kept there by an upgrade). A
+; file goes back under its name where the folder has none of that name, or
+; for the board DLL only our simulated board (told by CHECKER: the run cut
+; off had installed it); beside a file of that name it stays, as a
+; .previous name. Nothing is deleted but our simulated board.
 !macro RestoreLeftKept CHECKER FOLDER
   Push $0
   Push $1
@@ -115,10 +134,15 @@
   Push $5
   Push $6
   Push $7
+  Push $8
   ${GetParent} "${FOLDER}" $2
-  !insertmacro RestoreLeftKeptIn "${CHECKER}" "${FOLDER}" "${FOLDER}.${BOARD_DLL}.kept*" ${BOARD_DLL}
+  ${GetFileName} "${FOLDER}" $8
+  StrLen $8 $8
+  IntOp $8 $8 + 1 ; "<the folder's name>."
+  !insertmacro RestoreLeftKeptIn "${CHECKER}" "${FOLDER}" "${FOLDER}.*.kept*" $8
   StrCpy $2 "${FOLDER}"
-  !insertmacro RestoreLeftKeptIn "${CHECKER}" "${FOLDER}" "${FOLDER}\*.dll.kept*" ""
+  !insertmacro RestoreLeftKeptIn "${CHECKER}" "${FOLDER}" "${FOLDER}\*.kept*" 0
+  Pop $8
   Pop $7
   Pop $6
   Pop $5
@@ -128,50 +152,73 @@
   Pop $1
   Pop $0
 !macroend
-; A part of RestoreLeftKept: the names PATTERN finds in $2, each the DLL
-; ORIGINAL set aside, or where that is "", the one its name says.
-!macro RestoreLeftKeptIn CHECKER FOLDER PATTERN ORIGINAL
+; A part of RestoreLeftKept: the names PATTERN finds in $2, each a file set
+; aside under its name, less its first SKIP characters, and .kept or
+; .kept-<n>; names that end otherwise are no kept files, and stay.
+!macro RestoreLeftKeptIn CHECKER FOLDER PATTERN SKIP
   ClearErrors
   FindFirst $4 $3 "${PATTERN}"
   ${DoUntil} $3 == ""
-    StrCpy $5 "${ORIGINAL}"
-    ${If} $5 == ""
-      ; <name>.kept, <name>.kept-2, ...
-      StrLen $6 $3
-      ${Do}
-        IntOp $6 $6 - 1
-        StrCpy $7 $3 5 $6
-        ${IfThen} $7 == ".kept" ${|} ${ExitDo} ${|}
-      ${LoopUntil} $6 <= 0
-      StrCpy $5 $3 $6
-    ${EndIf}
-    ${If} $5 == "${BOARD_DLL}"
-    ${AndIf} ${FileExists} "${FOLDER}\$5"
-      !insertmacro BoardCheck "${CHECKER}" "${FOLDER}\$5"
-      ${If} $0 == ${CHECK_FITS_SIMULATED}
-        ClearErrors
-        Delete "${FOLDER}\$5"
-        ${If} ${Errors}
-          !insertmacro StepFailed "The simulated board ${FOLDER}\$5 could not be removed (is it in use?) to put back the board library $2\$3, which stays under that name."
-        ${EndIf}
+    ; The last ".kept" in the name, and what follows it: nothing, or -<n>.
+    StrLen $6 $3
+    ${Do}
+      IntOp $6 $6 - 1
+      StrCpy $7 $3 5 $6
+      ${IfThen} $7 == ".kept" ${|} ${ExitDo} ${|}
+    ${LoopUntil} $6 <= 0
+    IntOp $7 $6 + 5
+    StrCpy $7 $3 "" $7
+    StrCpy $0 0
+    ${If} $7 == ""
+      StrCpy $0 1
+    ${Else}
+      StrCpy $1 $7 1
+      StrCpy $7 $7 "" 1
+      IntOp $5 $7 + 0
+      ${If} $1 == "-"
+      ${AndIf} $5 == $7
+      ${AndIf} $5 > 1
+        StrCpy $0 1
       ${EndIf}
     ${EndIf}
-    ${If} ${FileExists} "${FOLDER}\$5"
-      StrCpy $6 $5 -4
-      !insertmacro FreeName "${FOLDER}\$6.previous" ".dll" $7
-    ${Else}
-      StrCpy $7 "${FOLDER}\$5"
-      CreateDirectory "${FOLDER}"
+    StrCpy $5 ""
+    ${If} $6 > ${SKIP}
+      IntOp $5 $6 - ${SKIP}
+      StrCpy $5 $3 $5 ${SKIP}
     ${EndIf}
-    ClearErrors
-    Rename "$2\$3" $7
-    ${If} ${Errors}
-      !insertmacro StepFailed "$2\$3, which a run cut off had set aside, could not be put back as $7: nothing was changed."
+    ${If} $0 == 1
+    ${AndIf} $5 != ""
+      !insertmacro RestoreKeptFile "${CHECKER}" "${FOLDER}"
     ${EndIf}
-    DetailPrint "$2\$3, which a run cut off had set aside, is back as $7."
     FindNext $4 $3
   ${Loop}
   FindClose $4
+!macroend
+; A part of RestoreLeftKept: puts $2\$3, set aside, back as FOLDER\$5.
+!macro RestoreKeptFile CHECKER FOLDER
+  ${If} $5 == "${BOARD_DLL}"
+  ${AndIf} ${FileExists} "${FOLDER}\$5"
+    !insertmacro BoardCheck "${CHECKER}" "${FOLDER}\$5"
+    ${If} $0 == ${CHECK_FITS_SIMULATED}
+      ClearErrors
+      Delete "${FOLDER}\$5"
+      ${If} ${Errors}
+        !insertmacro StepFailed "The simulated board ${FOLDER}\$5 could not be removed (is it in use?) to put back the board library $2\$3, which stays under that name."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} ${FileExists} "${FOLDER}\$5"
+    !insertmacro FreePreviousName "${FOLDER}" $5 $7
+  ${Else}
+    StrCpy $7 "${FOLDER}\$5"
+    CreateDirectory "${FOLDER}"
+  ${EndIf}
+  ClearErrors
+  Rename "$2\$3" $7
+  ${If} ${Errors}
+    !insertmacro StepFailed "$2\$3, which a run cut off had set aside, could not be put back as $7: nothing was changed."
+  ${EndIf}
+  DetailPrint "$2\$3, which a run cut off had set aside, is back as $7."
 !macroend
 
 ; Ends the run, with EXIT_PROGRAM_RUNNING and nothing changed, while
@@ -245,8 +292,7 @@ Function InstallCompanions
         ${If} $7 == ""
           StrCpy $BoardText "$BoardText With it, $3 from the same folder."
         ${Else}
-          StrCpy $6 $3 -4
-          !insertmacro KeepAsPrevious $7 $6 $6
+          !insertmacro KeepAsPrevious $7 $3 $6
           StrCpy $BoardText "$BoardText With it, $3 from the same folder; the $3 that was there is kept as $6."
         ${EndIf}
       ${EndIf}
@@ -294,7 +340,7 @@ Function InstallBoardLibrary
     StrCpy $BoardText "The program uses the SIMULATED board: it reads and switches no hardware. To use the board, run this installer again and choose the board maker's DLL."
   ${EndIf}
   ${If} $MovedAside != ""
-    !insertmacro KeepAsPrevious $MovedAside ${BOARD_LIBRARY_NAME} $MovedAside
+    !insertmacro KeepAsPrevious $MovedAside ${BOARD_DLL} $MovedAside
     StrCpy $BoardText "$BoardText The board library that was there is kept as $MovedAside."
   ${EndIf}
   DetailPrint $BoardText

@@ -7,6 +7,9 @@ SetCompressor ${COMPRESSOR}
 ; No file times in the installer, so that every build of a commit makes the
 ; same bytes; the installed files carry the time they are written.
 SetDateSave off
+; A file of ours that cannot be written ends the run (.onInstFailed), where
+; NSIS's default, silently, is to skip it and report success.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -33,6 +36,7 @@ Var RadioMaker     ; the board page's controls
 Var RadioKeep
 Var RadioSimulated
 Var FileField
+Var SetupLock      ; the handle of the lock of one run at a time, held to the end
 
 Name "${LABEL}"
 OutFile "${OUT_FILE}"
@@ -48,6 +52,7 @@ BrandingText "${APP_NAME} ${VERSION}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+!include "${__FILEDIR__}\setuplock.nsh"
 !include "${__FILEDIR__}\boardcheck.nsh"
 !include "${__FILEDIR__}\switches.nsh"
 !include "${__FILEDIR__}\boardlibrary.nsh"
@@ -90,6 +95,7 @@ Function .onInit
   StrCpy $BoardChoice ""
   Call ReadSwitches
   !insertmacro RefuseThisWindows
+  !insertmacro TakeSetupLock
   !if ${BITS} == 64
     SetRegView 64
     Call FindInstallation
@@ -97,9 +103,43 @@ Function .onInit
   SetShellVarContext all
   Call ExtractBoardCheck
   ${If} ${Silent}
+    Call RefuseAnotherFolder
     Call PrepareFolder
     Call DecideSilently
   ${EndIf}
+FunctionEnd
+
+; A silent run whose /D= names another folder than the one the program is
+; installed in, with a board DLL there that is not our simulated board, ends
+; with EXIT_INSTALLED_ELSEWHERE, nothing done: the upgrade would uninstall that
+; installation, leave its board DLL behind, and install the simulated board
+; here, reporting success.
+Function RefuseAnotherFolder
+  ${IfThen} $FolderGiven != 1 ${|} Return ${|}
+  Push $0
+  Push $1
+  Push $2
+  ReadRegStr $2 HKLM "${APP_KEY}" ""
+  !if ${BITS} == 64
+    ${If} $2 == ""
+      SetRegView 32
+      ReadRegStr $2 HKLM "${APP_KEY}" ""
+      SetRegView 64
+    ${EndIf}
+  !endif
+  ${If} $2 != ""
+  ${AndIf} $2 != $INSTDIR
+  ${AndIf} ${FileExists} "$2\${BOARD_DLL}"
+    !insertmacro BoardCheck "$PLUGINSDIR\board-check.exe" "$2\${BOARD_DLL}"
+    ${If} $0 != ${CHECK_FITS_SIMULATED}
+      MessageBox MB_OK|MB_ICONSTOP "The ${APP_NAME} is installed in $2, with a board library that is not the simulated board, and /D= names $INSTDIR. Install into $2, or uninstall it first (its board library stays there)." /SD IDOK
+      SetErrorLevel ${EXIT_INSTALLED_ELSEWHERE}
+      Quit
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
 FunctionEnd
 
 ; Before the board library is chosen: the program is not running from the
@@ -124,10 +164,19 @@ Section "-Install"
   ${EndIf}
   WriteRegStr HKLM "${APP_KEY}" "" $INSTDIR
   ; Written whole before it takes its name: a run cut off leaves no half an
-  ; uninstaller for the next run to start.
+  ; uninstaller for the next run to start, and one that cannot be written
+  ; leaves the one there.
+  ClearErrors
   WriteUninstaller "$INSTDIR\Uninstall.new.exe"
+  ${If} ${Errors}
+    !insertmacro StepFailed "The uninstaller could not be written as $INSTDIR\Uninstall.new.exe."
+  ${EndIf}
   Delete "$INSTDIR\Uninstall.exe"
+  ClearErrors
   Rename "$INSTDIR\Uninstall.new.exe" "$INSTDIR\Uninstall.exe"
+  ${If} ${Errors}
+    !insertmacro StepFailed "$INSTDIR\Uninstall.new.exe could not take its name, Uninstall.exe."
+  ${EndIf}
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" $R0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
@@ -149,8 +198,14 @@ Section "-Install"
   CreateShortCut "${START_MENU}\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
 SectionEnd
 
+; A file of ours that could not be written (AllowSkipFiles off).
+Function .onInstFailed
+  SetErrorLevel ${EXIT_STEP_FAILED}
+FunctionEnd
+
 Function un.onInit
   Call un.ReadSwitches
+  !insertmacro TakeSetupLockUnlessCallerHolds
   !if ${BITS} == 64
     SetRegView 64
   !endif

@@ -28,14 +28,19 @@
 #   switches   /BOARDDLL= quoted whole, in its value or not at all installs the
 #              DLL from a folder with blanks and Cyrillic; a switch it does not
 #              know, in the installer or the uninstaller, is refused (EXIT_USAGE)
-#              with nothing changed; an install into a Cyrillic folder and out
+#              with nothing changed; /D= naming another folder than the one
+#              installed with a maker's DLL is refused (EXIT_INSTALLED_ELSEWHERE);
+#              an install into a Cyrillic folder and out
 #   faults     the install, the uninstall and the upgrade each cut off (every
 #              process of the prefix ended) at points spread over the changes
 #              they make to the folder, then run again; a board DLL an earlier
 #              run left set aside; the previous version's uninstaller failing
-#              or cancelled (exit status 7); each run while the program runs
-#              from the folder (exit status 6, nothing changed): after each,
-#              the maker's DLLs are in the folder byte for byte and fit
+#              or cancelled (exit status 7); a file of ours that cannot be
+#              written (exit status 7, never skipped); each run while the
+#              program runs from the folder (exit status 6, nothing changed);
+#              each run while the uninstaller shows its window (exit status 8,
+#              nothing changed): after each, the maker's DLLs are in the
+#              folder byte for byte and fit
 #   uninstall  with the other architecture's installer (OTHER_INSTALLER_DIR)
 #              both install side by side and the other runs once this one is
 #              gone; the uninstaller leaves the DLLs that are not ours and
@@ -49,7 +54,8 @@
 # The build names its facts in EXPECTED_VERSION, FITTING_SHAPES, BOARD_DLL,
 # OLDEST_WINDOWS and OLDEST_WINDOWS_BUILD, and
 # the installer's exit codes EXIT_BOARD_REFUSED, EXIT_WINDOWS_REFUSED,
-# EXIT_USAGE, EXIT_PROGRAM_RUNNING and EXIT_STEP_FAILED; COMMAND_LINE_RUNNER runs a command line as written (command_line.c);
+# EXIT_USAGE, EXIT_PROGRAM_RUNNING, EXIT_STEP_FAILED, EXIT_BUSY and
+# EXIT_INSTALLED_ELSEWHERE; COMMAND_LINE_RUNNER runs a command line as written (command_line.c);
 # WIPING_UNINSTALLER deletes every file of the folder it is given, or fails
 # (wiping_uninstaller.c).
 set -euo pipefail
@@ -71,7 +77,8 @@ simulated_label="Orvane9 power monitor ($bits-bit, simulated board)"
 program_files='Program Files'
 [ "$bits" = 32 ] && program_files='Program Files (x86)'
 folder="$drive_c/$program_files/Orvane9 power monitor"
-program="C:\\$program_files\\Orvane9 power monitor\\powermonitor.exe"
+folder_windows="C:\\$program_files\\Orvane9 power monitor"
+program="$folder_windows\\powermonitor.exe"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$label"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$label"
 # Each program is recorded in the registry view of its architecture.
@@ -108,6 +115,13 @@ arp_entry() {
 run_installer() {
     status=0
     run_wine "$@" || status=$?
+}
+# Uninstalls in place (_?=), as an upgrade does: waited for, whether or not
+# the step's Wine server stays; $status is its exit status. Uninstall.exe
+# stays, as a program cannot delete itself.
+uninstall_in_place() {
+    status=0
+    COMMAND_LINE="\"$folder_windows\\Uninstall.exe\" /S _?=$folder_windows" run_wine "$COMMAND_LINE_RUNNER" || status=$?
 }
 # What Windows shows of the installed program: the entry and the shortcut
 # name the simulated board exactly while it is the board library.
@@ -147,8 +161,8 @@ if [ "$step" != clean ]; then
 fi
 case "$step" in
 install|upgrade|faults) serve ;;
-# The program runs all the while: the server stays with it.
-while-running) served=program ;;
+# The program or the uninstaller runs all the while: the server stays with it.
+while-running|while-uninstalling) served=program ;;
 esac
 
 case "$step" in
@@ -320,23 +334,26 @@ upgrade)
     echo "upgrade to $next_version over $shape: exit $status, the board DLL and its companions alike before and after, one Add/Remove Programs entry"
 
     # Over an installation whose uninstaller deletes every file: the board DLL
-    # stays through the upgrade's own keeping, whatever the old uninstaller does.
-    run_installer "$installer" /S /BOARDDLL="$(windows_path "$maker/cdecl-plain/$dll")"
-    [ "$status" = 0 ] || fail "installing cdecl-plain exited with $status"
+    # and its companions stay through the upgrade's own keeping, whatever the
+    # old uninstaller does.
+    run_installer "$installer" /S /BOARDDLL="$(windows_path "$maker/$shape/$dll")"
+    [ "$status" = 0 ] || fail "installing $shape exited with $status"
     cp "$WIPING_UNINSTALLER" "$folder/Uninstall.exe"
     run_installer "$next_installer" /S
-    [ "$status" = 0 ] && cmp -s "$maker/cdecl-plain/$dll" "$folder/$dll" && [ -f "$folder/powermonitor.exe" ] ||
-        fail "the upgrade over an uninstaller that deletes every file (exit $status) lost the board DLL"
-    left=$(find "$(dirname "$folder")" -maxdepth 1 -name '*.kept')
+    [ "$status" = 0 ] && [ "$(cd "$folder" && sha256sum "${dlls[@]}")" = "$before" ] && [ -f "$folder/powermonitor.exe" ] ||
+        fail "the upgrade over an uninstaller that deletes every file (exit $status) did not keep the board DLL and its companions: $(listed "$folder")"
+    left=$(find "$(dirname "$folder")" -maxdepth 1 -name '*.kept*')
     [ -z "$left" ] || fail "the upgrade left $left behind"
     expect_named "$label"
-    echo "upgrade to $next_version over an uninstaller that deletes every file: exit $status, the board DLL kept byte for byte"
+    echo "upgrade to $next_version over an uninstaller that deletes every file: exit $status, the board DLL and its companions kept byte for byte"
 
     # 64-bit installers of before recorded the 64-bit program in the 32-bit
     # view: the upgrade finds it there, in a folder of its own, upgrades it
     # in place and records it in the 64-bit view alone.
     if [ "$bits" = 64 ]; then
         elsewhere='C:\Orvane9-elsewhere'
+        # Not while installed here with a maker's DLL (switches), which the uninstaller leaves.
+        uninstall_in_place
         run_installer "$installer" /S /D="$elsewhere"
         [ "$status" = 0 ] || fail "installing into $elsewhere exited with $status"
         for key in "$uninstall_key" "HKLM\\$APP_KEY"; do
@@ -454,10 +471,18 @@ switches)
         fail "$line: exit $status, or the folder or its entry changed"
     echo "$line: refused, exit $status, nothing removed"
 
-    # Installed into a folder with Cyrillic in its name, from one (the other
-    # install goes first, its board DLL kept), then uninstalled from there.
+    # Not into another folder while the installation there has a maker's DLL:
+    # it would be left behind, and the simulated board installed here.
     into="C:\\Программы\\Монитор питания"
     into_unix="$drive_c/Программы/Монитор питания"
+    run_line "$exe /S /D=$into"
+    [ "$status" = "$EXIT_INSTALLED_ELSEWHERE" ] && [ "$(folder_state)" = "$state" ] && [ ! -e "$into_unix" ] ||
+        fail "/D=$into while installed in $folder with a maker's DLL: exit $status, or something changed"
+    echo "/D=$into while installed with a maker's DLL in another folder: refused, exit $status, nothing changed"
+
+    # Installed into a folder with Cyrillic in its name, from one (the other
+    # installation uninstalled first, its board DLL left), then uninstalled from there.
+    uninstall_in_place
     run_line "$exe /S \"/BOARDDLL=$(windows_path "$odd/cdecl-plain/$dll")\" /D=$into"
     [ "$status" = 0 ] && [ -f "$into_unix/powermonitor.exe" ] && cmp -s "$odd/cdecl-plain/$dll" "$into_unix/$dll" ||
         fail "installing into $into: exit $status, $(listed "$into_unix")"
@@ -465,7 +490,7 @@ switches)
     run_wine reg export "$uninstall_key" "$(windows_path "$work/entry.reg")" "$view" /y >/dev/null
     iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r' | grep -xF "\"InstallLocation\"=\"${into//\\/\\\\}\"" >/dev/null ||
         fail "the entry does not name $into: $(iconv -f UTF-16 -t UTF-8 "$work/entry.reg")"
-    [ -f "$folder/$dll" ] || fail "the install elsewhere did not keep the board DLL in $folder"
+    [ -f "$folder/$dll" ] || fail "the uninstall and the install elsewhere did not leave the board DLL in $folder"
     run_line "\"$(windows_path "$into_unix")\\Uninstall.exe\" \"/S\""
     [ "$status" = 0 ] && [ "$(cd "$into_unix" && ls)" = "$dll" ] || fail "uninstalling from $into left $(ls "$into_unix")"
     rm -rf "$drive_c/Программы"
@@ -491,7 +516,6 @@ faults)
     arch=x64
     [ "$bits" = 32 ] && arch=x86
     cp "$folder/board-check.exe" "$work/board-check.exe"
-    folder_windows="C:\\$program_files\\Orvane9 power monitor"
     # The uninstaller, run from a copy, as the folder's may be gone; _?= is
     # taken only unquoted, as Wine would write it.
     # shellcheck disable=SC2089,SC2090 # a Windows command line, quotes and all
@@ -598,6 +622,19 @@ faults)
     kept_by "an upgrade cut off with the board DLL beside the folder; the upgrade run again" "$folder.$dll.kept" no "$next_installer" /S
     upgraded "the upgrade after an upgrade cut off"
     current
+    # Companions set aside by a run cut off, whatever their extension, are put
+    # back; a name that only has .kept inside it is no file set aside.
+    for row in "Orvane_extra.ocx.kept Orvane_extra.ocx" "Orvane_extra.drv.kept-2 Orvane_extra.drv" \
+               "notes.kept.txt notes.kept.txt" "notes.kept-old notes.kept-old"; do
+        read -r kept back <<<"$row"
+        printf '%s\n' "$kept" >"$folder/$kept"
+        run_installer "$installer" /S
+        [ "$status" = 0 ] && [ "$(cat "$folder/$back" 2>/dev/null)" = "$kept" ] ||
+            fail "$kept, left set aside: exit $status, and the folder holds $(listed "$folder")"
+        rm "$folder/$back"
+        echo "$kept, left set aside by a run cut off: exit 0, then $back"
+    done
+    installed "the install after companions were left set aside"
     # A .kept name taken already: uninstalling keeps the board DLL under a
     # free name, then puts it back; the DLL that had the name stays too.
     cp "$maker/cdecl-plain/$dll" "$folder/$dll.kept"
@@ -628,6 +665,37 @@ faults)
     rm -f "$folder"/*.previous*.dll
     installed "the install after the failed upgrades"
 
+    echo "--- a file of ours that cannot be written"
+    # A folder where the installer writes a file: NSIS's default skips it and exits 0.
+    rm "$folder/LICENSE.txt"
+    mkdir "$folder/LICENSE.txt"
+    run_installer "$installer" /S /BOARDDLL="$chosen"
+    failed=$status
+    [ "$failed" = "$EXIT_STEP_FAILED" ] || fail "an install that could not write LICENSE.txt exited with $failed"
+    rmdir "$folder/LICENSE.txt"
+    expect_maker_set "the install that could not write LICENSE.txt"
+    run_installer "$installer" /S
+    [ "$status" = 0 ] && [ -f "$folder/LICENSE.txt" ] || fail "the install after one that could not write a file: exit $status"
+    rm -f "$folder"/*.previous*.dll
+    installed "the install after one that could not write a file"
+    echo "an install that could not write LICENSE.txt: exit $failed, never skipped; the next run installed it whole"
+
+    echo "--- while the uninstaller runs"
+    # Its window (NSIS ends its title with a blank), run from a copy with the
+    # folder that _?= names: Wine quotes an argument with blanks, which NSIS
+    # then ignores, so the folder goes by a name without them.
+    ln -sfn "$folder" "$drive_c/monitor-folder"
+    cp "$folder/Uninstall.exe" "$work/Uninstall.exe"
+    unserve
+    POWERMONITOR_E2E_ARGUMENT='_?=C:\monitor-folder' POWERMONITOR_E2E_TITLE="$label Uninstall " \
+        POWERMONITOR_E2E_STATUS=1 POWERMONITOR_E2E_LAUNCHER=$("$scripts/wine-loader.sh" "$work/Uninstall.exe") \
+        POWERMONITOR_E2E_WHILE_SHOWN="$(printf '%q ' "$0" while-uninstalling "$build_dir" "$work" "$e2e" "$tools" "$tracing" "$bits" "$maker")" \
+        "$e2e" "$(windows_path "$work/Uninstall.exe")" "$tools"
+    settle
+    serve
+    rm "$drive_c/monitor-folder"
+    installed "the uninstaller closed on its first page"
+
     echo "--- while the program runs from the folder"
     unserve
     POWERMONITOR_E2E_WHILE_SHOWN="$(printf '%q ' "$0" while-running "$build_dir" "$work" "$e2e" "$tools" "$tracing" "$bits" "$maker")" \
@@ -650,6 +718,22 @@ while-running)
         [ "$status" = "$EXIT_PROGRAM_RUNNING" ] && [ "$(folder_state)" = "$state" ] ||
             fail "the $what while the program ran: exit $status, or the folder or its entry changed"
         echo "the $what while the program runs: exit $status, nothing changed"
+    done
+    ;;
+
+while-uninstalling)
+    # Part of faults: run while the uninstaller shows its first page, holding
+    # the lock that one run at a time takes.
+    state=$(folder_state)
+    for what in install upgrade uninstall; do
+        case $what in
+        install) run_installer "$installer" /S ;;
+        upgrade) run_installer "$next_installer" /S ;;
+        uninstall) run_installer "$COMMAND_LINE_RUNNER" ;;
+        esac
+        [ "$status" = "$EXIT_BUSY" ] && [ "$(folder_state)" = "$state" ] ||
+            fail "the $what while the uninstaller ran: exit $status, or the folder or its entry changed"
+        echo "the $what while the uninstaller runs: exit $status, nothing changed"
     done
     ;;
 

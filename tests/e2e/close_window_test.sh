@@ -10,7 +10,8 @@
 # POWERMONITOR_E2E_SCREEN sets the X screen's size (1024x900 by default). The
 # PASS line gives the window's size, WIDTHxHEIGHT. POWERMONITOR_E2E_TITLE and
 # POWERMONITOR_E2E_STATUS expect another window, such as a message box, and
-# another exit status. POWERMONITOR_E2E_WHILE_SHOWN is a command line run
+# another exit status; POWERMONITOR_E2E_ARGUMENT is one argument for the
+# program. POWERMONITOR_E2E_WHILE_SHOWN is a command line run
 # while the window is shown, before it is closed; where it fails, so does the
 # check.
 set -euo pipefail
@@ -27,7 +28,7 @@ if [ -z "${POWERMONITOR_E2E_INNER:-}" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
-${POWERMONITOR_E2E_LAUNCHER:-} "$program" &
+${POWERMONITOR_E2E_LAUNCHER:-} "$program" ${POWERMONITOR_E2E_ARGUMENT:+"$POWERMONITOR_E2E_ARGUMENT"} &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
