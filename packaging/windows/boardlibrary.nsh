@@ -5,10 +5,11 @@
 ; replaced stays in the folder as ${BOARD_LIBRARY_NAME}.previous.dll, and the
 ; upgrade and the uninstaller keep it (KeepBoardDll). The maker's DLLs are one
 ; set: a companion given with the board DLL replaces the one of its name in the
-; folder, which stays there as <name>.previous.dll, unless it is one of the
-; program's own files. While a DLL is moved it is set aside under a .kept name
-; first, which every run looks for before anything else (RestoreLeftKept):
-; a run cut off at any point costs none of them.
+; folder, which stays there as <name>.previous.<extension>, unless it is one of
+; the program's own files. A maker's file is copied in under a staging name,
+; and a DLL that is moved is set aside under a .kept name first, both of which
+; every run looks for before anything else (RestoreLeftKept): a run cut off at
+; any point costs none of them, nor leaves part of a DLL under its name.
 
 ; Ends the run, with EXIT_STEP_FAILED and a message saying WHY, where a
 ; file could not be moved or copied: what is the operator's stays where it is
@@ -18,6 +19,50 @@
   MessageBox MB_OK|MB_ICONSTOP "${WHY}" /SD IDOK
   SetErrorLevel ${EXIT_STEP_FAILED}
   Quit
+!macroend
+
+; A maker's file goes into the folder under a staging name, TO.staged, and is
+; flushed to the disk there before anything of the operator's is set aside;
+; only then does it take its name, by a rename written through to the disk.
+; A run cut off mid-copy (or a power cut after it) leaves no part of a DLL
+; under the real name: the next run deletes the staged copy (RestoreLeftKept).
+!define MOVEFILE_REPLACE_EXISTING 1
+!define MOVEFILE_WRITE_THROUGH 8
+!define GENERIC_WRITE 0x40000000
+!define OPEN_EXISTING 3
+
+; Copies FROM to TO.staged and flushes it; where that fails, the staged copy
+; goes and the run ends (StepFailed, WHY), nothing of the operator's touched.
+!macro StageCopy FROM TO WHY
+  Push $0
+  ClearErrors
+  CopyFiles /SILENT "${FROM}" "${TO}.staged"
+  ${If} ${Errors}
+  ${OrIfNot} ${FileExists} "${TO}.staged"
+    Delete "${TO}.staged"
+    !insertmacro StepFailed "${WHY}"
+  ${EndIf}
+  System::Call 'kernel32::CreateFileW(w "${TO}.staged", i ${GENERIC_WRITE}, i 0, p 0, i ${OPEN_EXISTING}, i 0, p 0) p .r0'
+  ${If} $0 = -1
+  ${OrIf} $0 = 0
+    Delete "${TO}.staged"
+    !insertmacro StepFailed "${WHY}"
+  ${EndIf}
+  System::Call 'kernel32::FlushFileBuffers(p r0)'
+  System::Call 'kernel32::CloseHandle(p r0)'
+  Pop $0
+!macroend
+
+; Gives TO.staged the name TO, replacing only what is there of ours (the
+; caller has set aside what is not); sets the error flag where that fails.
+!macro TakeStaged TO
+  Push $0
+  !define /math TAKE_STAGED_FLAGS ${MOVEFILE_REPLACE_EXISTING} | ${MOVEFILE_WRITE_THROUGH}
+  System::Call 'kernel32::MoveFileExW(w "${TO}.staged", w "${TO}", i ${TAKE_STAGED_FLAGS}) i .r0'
+  !undef TAKE_STAGED_FLAGS
+  ClearErrors
+  ${IfThen} $0 = 0 ${|} SetErrors ${|}
+  Pop $0
 !macroend
 
 ; The first name free for a file: STEM, then STEM-2, STEM-3 and so on, each
@@ -135,6 +180,15 @@
   Push $6
   Push $7
   Push $8
+  ; What a run cut off had staged is ours, a copy: it goes.
+  ClearErrors
+  FindFirst $4 $3 "${FOLDER}\*.staged"
+  ${DoUntil} $3 == ""
+    Delete "${FOLDER}\$3"
+    DetailPrint "${FOLDER}\$3, which a run cut off had staged, is deleted."
+    FindNext $4 $3
+  ${Loop}
+  FindClose $4
   ${GetParent} "${FOLDER}" $2
   ${GetFileName} "${FOLDER}" $8
   StrLen $8 $8
@@ -271,6 +325,7 @@ Function InstallCompanions
       ${ElseIf} $6 == 1
         StrCpy $BoardText "$BoardText It needs $3, which is one of the program's own files: the program's stays."
       ${Else}
+        !insertmacro StageCopy "$2\$3" "$INSTDIR\$3" "$3, which $BoardDll needs, could not be copied from $2 into $INSTDIR."
         ; Set aside while it is replaced, so that a run cut off leaves it for
         ; the next to put back; then kept under a .previous name.
         ${If} ${FileExists} "$INSTDIR\$3"
@@ -278,16 +333,15 @@ Function InstallCompanions
           ClearErrors
           Rename "$INSTDIR\$3" $7
           ${If} ${Errors}
+            Delete "$INSTDIR\$3.staged"
             !insertmacro StepFailed "$INSTDIR\$3 could not be set aside to make room for the $3 that $BoardDll needs (is it in use?): it stays."
           ${EndIf}
         ${EndIf}
-        ClearErrors
-        CopyFiles /SILENT "$2\$3" "$INSTDIR\$3"
+        !insertmacro TakeStaged "$INSTDIR\$3"
         ${If} ${Errors}
-        ${OrIfNot} ${FileExists} "$INSTDIR\$3"
-          Delete "$INSTDIR\$3"
+          Delete "$INSTDIR\$3.staged"
           ${IfThen} $7 != "" ${|} Rename $7 "$INSTDIR\$3" ${|}
-          !insertmacro StepFailed "$3, which $BoardDll needs, could not be copied from $2 into $INSTDIR."
+          !insertmacro StepFailed "$3, which $BoardDll needs, could not take its name in $INSTDIR."
         ${EndIf}
         ${If} $7 == ""
           StrCpy $BoardText "$BoardText With it, $3 from the same folder."
@@ -317,18 +371,20 @@ Function InstallBoardLibrary
   Push $1
   Push $R9
   StrCpy $MovedAside ""
+  ${If} $BoardChoice == maker
+    !insertmacro StageCopy $BoardDll "$INSTDIR\${BOARD_DLL}" "$BoardDll could not be copied into $INSTDIR: the board library there stays."
+  ${EndIf}
   ${If} $BoardChoice != keep
     !insertmacro FreeKeptName "$INSTDIR\${BOARD_DLL}" $R9
     !insertmacro KeepBoardDll "$PLUGINSDIR\board-check.exe" "$INSTDIR" $R9 $MovedAside
   ${EndIf}
   ${If} $BoardChoice == maker
-    ClearErrors
-    CopyFiles /SILENT $BoardDll "$INSTDIR\${BOARD_DLL}"
+    ; What is left in its place is our simulated board, or nothing.
+    !insertmacro TakeStaged "$INSTDIR\${BOARD_DLL}"
     ${If} ${Errors}
-    ${OrIfNot} ${FileExists} "$INSTDIR\${BOARD_DLL}"
-      Delete "$INSTDIR\${BOARD_DLL}"
+      Delete "$INSTDIR\${BOARD_DLL}.staged"
       !insertmacro RestoreBoardDll "$INSTDIR" $MovedAside
-      !insertmacro StepFailed "$BoardDll could not be copied into $INSTDIR: the board library there stays."
+      !insertmacro StepFailed "$BoardDll could not take its name in $INSTDIR: the board library there stays."
     ${EndIf}
     StrCpy $BoardText "The program uses the board maker's DLL, copied from $BoardDll."
     Call InstallCompanions

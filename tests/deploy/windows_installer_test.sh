@@ -635,6 +635,25 @@ faults)
         echo "$kept, left set aside by a run cut off: exit 0, then $back"
     done
     installed "the install after companions were left set aside"
+    # A run cut off while it copied the maker's DLLs in left part of each
+    # under its staging name: the next run deletes them, the set in use whole.
+    companion=${dlls[-1]#./}
+    head -c 1000 "$maker/$shape/$dll" >"$folder/$dll.staged"
+    head -c 1000 "$maker/$shape/$companion" >"$folder/$companion.staged"
+    run_installer "$installer" /S
+    left=$(find "$folder" -name '*.staged')
+    [ "$status" = 0 ] && [ -z "$left" ] || fail "after a run cut off mid-copy: exit $status, and $left left"
+    installed "the install after a run cut off mid-copy"
+    echo "a run cut off mid-copy, part of $dll and of $companion staged: exit 0, both deleted, the set in use whole"
+    # A board DLL chosen from inside the folder, as the .previous.dll that the
+    # finish page names, with its companions there: each is copied before the
+    # one of its name is set aside (the copy came from the name set aside).
+    cp "$folder/$dll" "$folder/${dll%.dll}.previous.dll"
+    run_installer "$installer" /S /BOARDDLL="$folder_windows\\${dll%.dll}.previous.dll"
+    [ "$status" = 0 ] || fail "the ${dll%.dll}.previous.dll in the folder, with its companions there: exit $status"
+    rm -f "$folder"/*.previous*
+    installed "the install of a board DLL chosen from inside the folder"
+    echo "${dll%.dll}.previous.dll chosen from inside the folder, its companions there: exit 0, the set whole"
     # A .kept name taken already: uninstalling keeps the board DLL under a
     # free name, then puts it back; the DLL that had the name stays too.
     cp "$maker/cdecl-plain/$dll" "$folder/$dll.kept"
