@@ -36,8 +36,9 @@ INSTALLER_EXITS = [
     ("STEP_FAILED", "stopped half-way, as its message says: a file could not be set aside, copied or written, or the "
                     "previous version's uninstaller failed; the board DLL is in the folder, or set aside for the next "
                     "run to put back"),
-    ("BUSY", "another installer or uninstaller of the program, of either architecture, is running (the uninstaller "
-             "too): run again once it has finished; nothing installed, changed or removed"),
+    ("BUSY", "another installer or uninstaller of the program, of either architecture, is running and did not "
+             "finish within 10 seconds (the uninstaller too): run again once it has finished; nothing installed, "
+             "changed or removed"),
     ("INSTALLED_ELSEWHERE", "silent, `/D=` names another folder than the one the program is installed in with a board "
                             "DLL that is not the simulated board: install into that folder, or uninstall it first; "
                             "nothing installed or changed"),

@@ -37,6 +37,7 @@ Var RadioKeep
 Var RadioSimulated
 Var FileField
 Var SetupLock      ; the handle of the lock of one run at a time, held to the end
+Var FinishAfter    ; the uninstaller whose removal this copy finishes (/FINISH=)
 
 Name "${LABEL}"
 OutFile "${OUT_FILE}"
@@ -182,8 +183,10 @@ Section "-Install"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\powermonitor.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" $INSTDIR
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  ; Run where it is (_?=), the uninstaller is waited for and its exit status
+  ; reaches whoever ran it; without, NSIS starts a copy of it and returns 0 at once.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe" _?=$INSTDIR'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
   ; No Modify or Repair buttons, which would do nothing.
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
@@ -195,7 +198,7 @@ Section "-Install"
   RMDir /r "${START_MENU}"
   CreateDirectory "${START_MENU}"
   CreateShortCut "${START_MENU}\$R0.lnk" "$INSTDIR\powermonitor.exe"
-  CreateShortCut "${START_MENU}\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
+  CreateShortCut "${START_MENU}\Uninstall.lnk" "$INSTDIR\Uninstall.exe" "_?=$INSTDIR"
 SectionEnd
 
 ; A file of ours that could not be written (AllowSkipFiles off).
@@ -205,10 +208,13 @@ FunctionEnd
 
 Function un.onInit
   Call un.ReadSwitches
-  !insertmacro TakeSetupLockUnlessCallerHolds
   !if ${BITS} == 64
     SetRegView 64
   !endif
+  ${If} $FinishAfter != ""
+    Call un.FinishRemoval
+  ${EndIf}
+  !insertmacro TakeSetupLockUnlessCallerHolds
   SetShellVarContext all
 FunctionEnd
 
@@ -222,7 +228,7 @@ Section "Uninstall"
   !insertmacro DeleteInstalledFiles
   !insertmacro RestoreBoardDll "$INSTDIR" $R0
   Delete "$INSTDIR\Uninstall.new.exe"
-  Delete "$INSTDIR\Uninstall.exe"
+  Call un.RemoveUninstaller
   RMDir "$INSTDIR"
   ${If} $R0 != ""
     MessageBox MB_OK|MB_ICONINFORMATION "The board library ${BOARD_DLL} is not the ${APP_NAME}'s own: it stays in $INSTDIR." /SD IDOK
@@ -233,3 +239,56 @@ Section "Uninstall"
   DeleteRegKey HKLM "${APP_KEY}"
   DeleteRegKey /ifempty HKLM "Software\${VENDOR}"
 SectionEnd
+
+; Removes $INSTDIR\Uninstall.exe. Run where it is (_?=), as Add/Remove
+; Programs runs it, so that its caller waits for it, this program is that
+; file, which Windows does not let it delete, nor NSIS rename: a copy of it
+; in Temp deletes it once this process has ended (FinishRemoval). The
+; upgrade that runs it deletes it itself.
+Function un.RemoveUninstaller
+  ${If} $EXEDIR != $INSTDIR
+    Delete "$INSTDIR\Uninstall.exe"
+    Return
+  ${EndIf}
+  Push $0
+  Push $1
+  ReadEnvStr $0 ${SETUP_LOCK_HOLDER}
+  ${If} $0 == ""
+    GetTempFileName $0
+    Delete $0
+    CreateDirectory $0
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" "$0\Uninstall.exe"
+    ${IfNot} ${Errors}
+      System::Call 'kernel32::GetCurrentProcessId() i .r1'
+      Exec '"$0\Uninstall.exe" /S /FINISH=$1 _?=$INSTDIR'
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+!define SYNCHRONIZE 0x00100000
+!define FINISH_WAIT_MILLISECONDS 60000
+!define MOVEFILE_DELAY_UNTIL_REBOOT 4
+; The copy that RemoveUninstaller starts: once the uninstaller that started
+; it has ended, and no run of either installer is under way, it deletes
+; $INSTDIR\Uninstall.exe and the folder if empty, unless an installation in
+; that folder is recorded again (an install that ran in between wrote its own
+; uninstaller there). Itself it leaves for Windows to delete when it next starts.
+Function un.FinishRemoval
+  System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i $FinishAfter) p .r0'
+  ${If} $0 <> 0
+    System::Call 'kernel32::WaitForSingleObject(p r0, i ${FINISH_WAIT_MILLISECONDS}) i .r1'
+    System::Call 'kernel32::CloseHandle(p r0)'
+  ${EndIf}
+  !insertmacro TakeSetupLock
+  ReadRegStr $0 HKLM "${APP_KEY}" ""
+  ${If} $0 != $INSTDIR
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+  ${EndIf}
+  System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT})'
+  RMDir /REBOOTOK "$EXEDIR"
+  Quit
+FunctionEnd

@@ -10,19 +10,25 @@
 ; wait for its own caller.
 !define SETUP_LOCK_HOLDER "ORVANE9_SETUP_LOCK_HOLDER"
 !define WAIT_ABANDONED 128
+; How long a silent run waits for another to finish before it gives up: an
+; uninstaller's copy deleting it takes a moment after it has ended.
+!define SILENT_LOCK_WAIT_MILLISECONDS 10000
 ; PROCESS_BASIC_INFORMATION: six pointer-sized fields, the parent's id last.
 !define /math PROCESS_BASIC_INFORMATION_SIZE ${NSIS_PTR_SIZE} * 6
 
 ; Takes the lock; while another run holds it, asks to retry (with a window)
-; or ends the run with EXIT_BUSY, nothing done.
+; or, silently, waits a while and then ends the run with EXIT_BUSY, nothing done.
 !macro TakeSetupLock
   Push $0
   Push $1
+  Push $2
+  StrCpy $2 0
+  ${IfThen} ${Silent} ${|} StrCpy $2 ${SILENT_LOCK_WAIT_MILLISECONDS} ${|}
   ${Do}
     System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${SETUP_LOCK}") p .r0'
     StrCpy $1 -1
     ${If} $0 <> 0
-      System::Call 'kernel32::WaitForSingleObject(p r0, i 0) i .r1'
+      System::Call 'kernel32::WaitForSingleObject(p r0, i r2) i .r1'
     ${EndIf}
     ${If} $1 = 0
     ${OrIf} $1 = ${WAIT_ABANDONED}
@@ -37,6 +43,7 @@
       Quit
     ${EndIf}
   ${Loop}
+  Pop $2
   Pop $1
   Pop $0
 !macroend

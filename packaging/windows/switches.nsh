@@ -63,6 +63,16 @@ Function ${UN}TakeSwitch
     ${EndIf}
   !else
     ${IfThen} $R7 S== "_?=" ${|} Return ${|}
+    StrCpy $R7 $R5 8
+    ${If} $R7 S== "/FINISH="
+      StrCpy $FinishAfter $R5 "" 8
+      IntOp $R7 $FinishAfter + 0
+      ${If} $R7 S!= $FinishAfter
+      ${OrIf} $R7 <= 0
+        !insertmacro RefuseCommandLine "/FINISH= takes a process id: $R5" "${SWITCHES}"
+      ${EndIf}
+      Return
+    ${EndIf}
   !endif
   !insertmacro RefuseCommandLine "Unknown switch or argument: $R5" "${SWITCHES}"
 FunctionEnd

@@ -37,14 +37,16 @@
 #              run left set aside; the previous version's uninstaller failing
 #              or cancelled (exit status 7); a file of ours that cannot be
 #              written (exit status 7, never skipped); each run while the
-#              program runs from the folder (exit status 6, nothing changed);
+#              program runs from the folder (exit status 6, nothing changed),
+#              the uninstaller as Add/Remove Programs records it among them;
 #              each run while the uninstaller shows its window (exit status 8,
 #              nothing changed): after each, the maker's DLLs are in the
 #              folder byte for byte and fit
 #   uninstall  with the other architecture's installer (OTHER_INSTALLER_DIR)
 #              both install side by side and the other runs once this one is
-#              gone; the uninstaller leaves the DLLs that are not ours and
-#              nothing else
+#              gone; the uninstaller, run as Add/Remove Programs records it,
+#              is waited for, exits 0 and leaves the DLLs that are not ours
+#              and nothing else
 #   oldwindows the 64-bit installer on a 32-bit Windows and on a Windows 10
 #              older than Qt 6's refuses (exit status 3) and names the 32-bit
 #              one; the 32-bit installer refuses Windows 7 before SP1
@@ -116,12 +118,15 @@ run_installer() {
     status=0
     run_wine "$@" || status=$?
 }
-# Uninstalls in place (_?=), as an upgrade does: waited for, whether or not
-# the step's Wine server stays; $status is its exit status. Uninstall.exe
-# stays, as a program cannot delete itself.
-uninstall_in_place() {
+# Runs the silent uninstall as Add/Remove Programs records it, its command
+# line as written: waited for, whether or not the step's Wine server stays;
+# $status is its exit status.
+run_quiet_uninstall() {
+    local line
+    line=$(arp_entry | sed -n 's/^QuietUninstallString=//p')
+    [ -n "$line" ] || fail "Add/Remove Programs records no QuietUninstallString"
     status=0
-    COMMAND_LINE="\"$folder_windows\\Uninstall.exe\" /S _?=$folder_windows" run_wine "$COMMAND_LINE_RUNNER" || status=$?
+    COMMAND_LINE=$line run_wine "$COMMAND_LINE_RUNNER" || status=$?
 }
 # What Windows shows of the installed program: the entry and the shortcut
 # name the simulated board exactly while it is the board library.
@@ -353,7 +358,7 @@ upgrade)
     if [ "$bits" = 64 ]; then
         elsewhere='C:\Orvane9-elsewhere'
         # Not while installed here with a maker's DLL (switches), which the uninstaller leaves.
-        uninstall_in_place
+        run_quiet_uninstall
         run_installer "$installer" /S /D="$elsewhere"
         [ "$status" = 0 ] || fail "installing into $elsewhere exited with $status"
         for key in "$uninstall_key" "HKLM\\$APP_KEY"; do
@@ -482,7 +487,7 @@ switches)
 
     # Installed into a folder with Cyrillic in its name, from one (the other
     # installation uninstalled first, its board DLL left), then uninstalled from there.
-    uninstall_in_place
+    run_quiet_uninstall
     run_line "$exe /S \"/BOARDDLL=$(windows_path "$odd/cdecl-plain/$dll")\" /D=$into"
     [ "$status" = 0 ] && [ -f "$into_unix/powermonitor.exe" ] && cmp -s "$odd/cdecl-plain/$dll" "$into_unix/$dll" ||
         fail "installing into $into: exit $status, $(listed "$into_unix")"
@@ -738,6 +743,11 @@ while-running)
             fail "the $what while the program ran: exit $status, or the folder or its entry changed"
         echo "the $what while the program runs: exit $status, nothing changed"
     done
+    # As Add/Remove Programs and deployment tools run it: its status is the uninstaller's.
+    run_quiet_uninstall
+    [ "$status" = "$EXIT_PROGRAM_RUNNING" ] && [ "$(folder_state)" = "$state" ] ||
+        fail "the uninstall recorded in Add/Remove Programs, while the program ran: exit $status, or the folder or its entry changed"
+    echo "the uninstall recorded in Add/Remove Programs while the program runs: exit $status, nothing changed"
     ;;
 
 while-uninstalling)
@@ -748,7 +758,7 @@ while-uninstalling)
         case $what in
         install) run_installer "$installer" /S ;;
         upgrade) run_installer "$next_installer" /S ;;
-        uninstall) run_installer "$COMMAND_LINE_RUNNER" ;;
+        uninstall) run_quiet_uninstall ;;
         esac
         [ "$status" = "$EXIT_BUSY" ] && [ "$(folder_state)" = "$state" ] ||
             fail "the $what while the uninstaller ran: exit $status, or the folder or its entry changed"
@@ -779,7 +789,8 @@ uninstall)
     [ "$(short_sha "$folder/$dll")" = "$simulated" ] || stays=$(printf '%s\n%s\n' "$stays" "$dll" | sed '/^$/d' | sort)
     mapfile -t staying <<<"$stays"
     kept=$(cd "$folder" && [ -z "$stays" ] || sha256sum "${staying[@]}")
-    run_wine "$folder/Uninstall.exe" /S # which waits for the copy of itself in Temp that finishes
+    run_quiet_uninstall # whose copy in Temp that deletes it, once it has ended, is waited for too
+    [ "$status" = 0 ] || fail "the uninstall recorded in Add/Remove Programs exited with $status"
     left=$([ -d "$folder" ] && cd "$folder" && find . -type f | sed 's|^\./||' | sort || true)
     [ "$left" = "$stays" ] || fail "the uninstaller left [$left], not [$stays]"
     [ -z "$stays" ] || [ "$(cd "$folder" && sha256sum "${staying[@]}")" = "$kept" ] || fail "the uninstaller changed what it left"
