@@ -48,6 +48,23 @@ Function InspectFolder
   Pop $0
 FunctionEnd
 
+; Sets OUT to 0 where $INSTDIR\NAME, a file of ours, is missing or not SIZE bytes.
+!macro OwnFileIntact NAME SIZE OUT
+  Push $R9
+  Push $R8
+  ClearErrors
+  FileOpen $R9 "$INSTDIR\${NAME}" r
+  ${If} ${Errors}
+    StrCpy ${OUT} 0
+  ${Else}
+    FileSeek $R9 0 END $R8
+    FileClose $R9
+    ${IfThen} $R8 != ${SIZE} ${|} StrCpy ${OUT} 0 ${|}
+  ${EndIf}
+  Pop $R8
+  Pop $R9
+!macroend
+
 ; Checks $BoardDll; pushes "ok", having set $BoardChoice where the DLL is the
 ; one in the folder or our simulated board, or the reason.
 Function CheckChosenDll

@@ -4,7 +4,8 @@
 
 ; A silent run: /BOARDDLL=<path> or, without it, the board DLL in the folder,
 ; else the simulated board. A DLL that does not fit ends the run, with
-; nothing written.
+; nothing written; where a run cut off left a file of ours damaged or
+; missing, which may be why, it is judged again once ours are written (recheck).
 Function DecideSilently
   Call InspectFolder
   ${If} $BoardChoice == maker
@@ -18,9 +19,29 @@ Function DecideSilently
   ${ElseIf} $Found == fits
     StrCpy $BoardChoice keep
   ${ElseIf} $Found == unfit
-    ; The operator's DLL stays, and no program is installed that cannot call it.
-    SetErrorLevel ${EXIT_BOARD_REFUSED}
-    Quit
+    Push $0
+    !insertmacro OwnFilesIntact $0
+    ${If} $0 == 1
+      ; The operator's DLL stays, and no program is installed that cannot call it.
+      SetErrorLevel ${EXIT_BOARD_REFUSED}
+      Quit
+    ${EndIf}
+    Pop $0
+    StrCpy $BoardChoice recheck
+  ${Else}
+    StrCpy $BoardChoice simulated
+  ${EndIf}
+FunctionEnd
+
+; Where the board DLL in the folder did not fit while a file of ours there
+; was damaged or missing (DecideSilently), judges it again now that ours are
+; written: it is kept where it fits, and otherwise the run ends (it stays).
+Function RecheckFolder
+  Call InspectFolder
+  ${If} $Found == fits
+    StrCpy $BoardChoice keep
+  ${ElseIf} $Found == unfit
+    !insertmacro StepFailed "The board library $INSTDIR\${BOARD_DLL} does not fit the ${APP_NAME}, and stays where it is: $FoundSaid"
   ${Else}
     StrCpy $BoardChoice simulated
   ${EndIf}

@@ -23,7 +23,7 @@ AllowSkipFiles off
 ; The longest string NSIS reads whole: a command line, or what a program says.
 !define /math NSIS_MAX_STRLEN_LESS_ONE ${NSIS_MAX_STRLEN} - 1
 
-Var BoardChoice    ; maker, keep or simulated
+Var BoardChoice    ; maker, keep, simulated, or recheck (DecideSilently)
 Var BoardDll       ; the maker's DLL to copy, for "maker"
 Var Companions     ; the DLLs beside it that it needs, one a line
 Var Found          ; in the folder: none, simulated, fits or unfit
@@ -157,6 +157,7 @@ Section "-Install"
   Call RemovePreviousVersion
   SetOutPath $INSTDIR
   File /r "${INST_DIR}\program\*.*"
+  ${IfThen} $BoardChoice == recheck ${|} Call RecheckFolder ${|}
   Call InstallBoardLibrary
 
   StrCpy $R0 "${LABEL}"

@@ -4,7 +4,8 @@
 #    attaches the signatures made for them (sign-pe.sh);
 #  - for the installer, lists every file it may write, in order, for its
 #    uninstaller (DeleteInstalledFiles), and those in the program's folder
-#    itself, which a board DLL's companion never replaces (IsOwnFile). CPack's
+#    itself, which a board DLL's companion never replaces (IsOwnFile), with
+#    their sizes, which tell a run cut off while it wrote them (OwnFilesIntact). CPack's
 #    own list follows the file system's order, which differs from one build
 #    folder to the next, and so would the installer.
 cmake_policy(VERSION 3.23)
@@ -58,5 +59,14 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
         endif()
     endforeach()
     string(APPEND nsh "    StrCpy \${OUT} 1\n  \${EndIf}\n!macroend\n")
+    string(APPEND nsh "!macro OwnFilesIntact OUT\n  StrCpy \${OUT} 1\n")
+    # The program's own, which every install writes (not the simulated board).
+    foreach(path IN LISTS installed)
+        if(NOT path MATCHES "/" AND EXISTS ${staged}/program/${path})
+            file(SIZE ${staged}/program/${path} size)
+            string(APPEND nsh "  !insertmacro OwnFileIntact \"${path}\" ${size} \${OUT}\n")
+        endif()
+    endforeach()
+    string(APPEND nsh "!macroend\n")
     file(WRITE ${CPACK_TOPLEVEL_DIRECTORY}/installed-files.nsh "${nsh}")
 endif()

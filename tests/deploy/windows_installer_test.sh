@@ -415,6 +415,11 @@ refusals)
     cp "$maker/unfit-missing/$dll" "$folder/$dll"
     POWERMONITOR_E2E_TITLE="Orvane9 power monitor" POWERMONITOR_E2E_STATUS=3 run_traced "$work/trace-unfit"
     [ ! -e "$work/trace-unfit" ] || fail "the program called a board that does not fit: $(cat "$work/trace-unfit")"
+    # A silent run keeps it, and installs nothing that cannot call it.
+    state=$(folder_state)
+    run_installer "$installer" /S
+    [ "$status" = "$EXIT_BOARD_REFUSED" ] && [ "$(folder_state)" = "$state" ] ||
+        fail "a silent install over a DLL without bctrl_reset_modem: exit $status, or the folder or its entry changed"
     mv "$work/installed.dll" "$folder/$dll"
     echo "a DLL without bctrl_reset_modem copied by hand: the program said so in its own box, exit 3, no board call"
     if [ "$bits" = 64 ]; then
@@ -650,6 +655,17 @@ faults)
     [ "$status" = 0 ] && [ -z "$left" ] || fail "after a run cut off mid-copy: exit $status, and $left left"
     installed "the install after a run cut off mid-copy"
     echo "a run cut off mid-copy, part of $dll and of $companion staged: exit 0, both deleted, the set in use whole"
+    # A run cut off while it wrote the compiler's runtime DLLs, which a maker's
+    # DLL may need too: the board DLL is judged once they are written again.
+    mapfile -t runtimes < <(zipped | grep -x 'lib[^/]*\.dll')
+    for runtime in "${runtimes[@]}"; do : >"$folder/$runtime"; done
+    run_installer "$installer" /S
+    [ "$status" = 0 ] || fail "after a run cut off while it wrote the runtime DLLs: exit $status"
+    installed "the install after a run cut off while it wrote the runtime DLLs"
+    for runtime in "${runtimes[@]}"; do
+        [ -s "$folder/$runtime" ] || fail "$runtime is still empty after the next run"
+    done
+    echo "a run cut off while it wrote the runtime DLLs, each left empty: exit 0, the maker's DLL kept, the runtime written anew"
     # A board DLL chosen from inside the folder, as the .previous.dll that the
     # finish page names, with its companions there: each is copied before the
     # one of its name is set aside (the copy came from the name set aside).
