@@ -33,9 +33,10 @@ INSTALLER_EXITS = [
     ("USAGE", "refused its command line (a switch it does not know, or one given twice): nothing installed"),
     ("PROGRAM_RUNNING", "the program is running from the folder (the uninstaller too): close it and run again; "
                         "nothing installed, changed or removed"),
-    ("STEP_FAILED", "stopped half-way, as its message says: a file could not be set aside, copied or written, or the "
-                    "previous version's uninstaller failed; the board DLL is in the folder, or set aside for the next "
-                    "run to put back"),
+    ("STEP_FAILED", "stopped half-way, as its message says: a file could not be set aside, copied or written, the "
+                    "previous version's uninstaller failed, or the board DLL in the folder still does not fit once a "
+                    "run cut off had left the program's files damaged and they are written anew; the board DLL is in "
+                    "the folder, or set aside for the next run to put back"),
     ("BUSY", "another installer or uninstaller of the program, of either architecture, is running and did not "
              "finish within 10 seconds (the uninstaller too): run again once it has finished; nothing installed, "
              "changed or removed"),
