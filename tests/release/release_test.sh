@@ -11,7 +11,8 @@
 #     of directory entries, and the packages installed;
 #  2. each package's bill of materials is a valid SPDX 2.3 document that lists
 #     every file in it with its digests (spdx_check.py), and the Qt source file
-#     holds Debian's source packages as ../shared/toolchains/sources has them;
+#     holds the pinned Qts' Debian source packages as
+#     ../shared/toolchains/sources has them, and nothing else;
 #  3. a certificate authority and a code-signing certificate, made here with
 #     openssl and thrown away after (no key is ever committed), sign the first
 #     clone's release, with the signer's key on a PKCS#11 token (softhsm2, a
@@ -102,12 +103,18 @@ for document in "$first/main/build/release"/*.spdx.json; do
 done
 sources=$project/../shared/toolchains/sources
 windows_sources=$(find "$first/main/build/release" -name '*-windows-sources.tar')
+# The source of each pinned Qt, as its .dsc names it (the folder may hold
+# other versions too), and nothing else.
 held=0
-while read -r digest name; do
-    [ "$(tar -xOf "$windows_sources" --wildcards "*/sources/$name" | sha256sum | cut -c 1-64)" = "$digest" ] ||
-        fail "$(basename "$windows_sources") does not hold $name as $sources has it"
-    held=$((held + 1))
-done < <(cd "$sources" && sha256sum -- *)
+for arch in x64 x86; do
+    while read -r name; do
+        [ "$(tar -xOf "$windows_sources" --wildcards "*/sources/$name" | sha256sum)" = "$(sha256sum <"$sources/$name")" ] ||
+            fail "$(basename "$windows_sources") does not hold $name as $sources has it"
+        held=$((held + 1))
+    done < <(/usr/bin/python3 "$project/scripts/windows_qt_sources.py" "$arch" "$sources")
+done
+[ "$(tar -tf "$windows_sources" | grep -c '/sources/.')" = "$held" ] ||
+    fail "$(basename "$windows_sources") holds other sources than the $held files of the pinned Qts: $(tar -tf "$windows_sources" | grep '/sources/.' | paste -sd ' ')"
 tar -tf "$windows_sources" | grep '/scripts/windows-qt\.sh$' >/dev/null || fail "$(basename "$windows_sources") lacks the recipe"
 say "PASS: every bill of materials checks out, and $(basename "$windows_sources") holds the $held files of Debian's Qt sources"
 
